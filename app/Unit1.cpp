@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "Unit1.h"
+
+#include "message_boxes.h"
+
+#include "charset_file.h"
+#include "folder_size.h"
+#include "image_commands.h"
+#include "terminal_runner.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUiLoader>
+
+#include <stdexcept>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+const char kFormResource[] = ":/FORMDATA/TForm1";
+
+const char kAboutText[] =
+    "Quillpress makes CD and DVD images from a folder with mkisofs in xterm.\r\n"
+    "xterm: https://invisible-island.net/xterm/\r\n"
+    "mkisofs: https://packages.debian.org/bookworm/genisoimage";
+
+// A loader that builds the description's top-level widget into the window being created
+// instead of making a new one, so that the description's connections reach its slots.
+class FormLoader : public QUiLoader
+{
+public:
+    explicit FormLoader(QWidget *form) : m_form(form) {}
+
+    QWidget *createWidget(const QString &className, QWidget *parent, const QString &name) override
+    {
+        if (parent == nullptr && className == QLatin1String(m_form->metaObject()->className())) {
+            m_form->setObjectName(name);
+            return m_form;
+        }
+        return QUiLoader::createWidget(className, parent, name);
+    }
+
+private:
+    QWidget *m_form;
+};
+
+template <typename Control> Control *Find(const QWidget &form, const char *name)
+{
+    auto *control = form.findChild<Control *>(QLatin1String(name));
+    if (control == nullptr)
+        throw std::runtime_error(std::string("The window's description has no control ") + name);
+    return control;
+}
+
+QString Text(const std::string &bytes)
+{
+    return QString::fromStdString(bytes);
+}
+
+std::string Bytes(const QLineEdit *field)
+{
+    return field->text().toStdString();
+}
+
+QString DialogSetting(const QWidget &form, const char *name)
+{
+    return form.property(name).toString();
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QWidget(parent)
+{
+    Form1 = this;
+    try {
+        QFile description{QString::fromLatin1(kFormResource)};
+        if (!description.open(QIODevice::ReadOnly))
+            throw std::runtime_error("The window's description cannot be opened");
+        FormLoader loader(this);
+        if (loader.load(&description, parent) != this)
+            throw std::runtime_error("The window's description cannot be built: " +
+                                     loader.errorString().toStdString());
+
+        Label1 = Find<QLabel>(*this, "Label1");
+        Label2 = Find<QLabel>(*this, "Label2");
+        Label3 = Find<QLabel>(*this, "Label3");
+        Label4 = Find<QLabel>(*this, "Label4");
+        Edit1 = Find<QLineEdit>(*this, "Edit1");
+        Edit2 = Find<QLineEdit>(*this, "Edit2");
+        Edit3 = Find<QLineEdit>(*this, "Edit3");
+        charset = Find<QLineEdit>(*this, "charset");
+        option = Find<QGroupBox>(*this, "option");
+        Button1 = Find<QPushButton>(*this, "Button1");
+        Button2 = Find<QPushButton>(*this, "Button2");
+        Button3 = Find<QPushButton>(*this, "Button3");
+        Button4 = Find<QPushButton>(*this, "Button4");
+        Button5 = Find<QPushButton>(*this, "Button5");
+        Button6 = Find<QPushButton>(*this, "Button6");
+        for (int i = 0; i < 3; ++i)
+            OptionItem(i);
+
+        SelectDirectoryDialog1.Title = DialogSetting(*this, "SelectDirectoryDialog1.Title");
+        SaveDialog1.Title = DialogSetting(*this, "SaveDialog1.Title");
+        SaveDialog1.Filter = DialogSetting(*this, "SaveDialog1.Filter");
+        SaveDialog1.DefaultExt = DialogSetting(*this, "SaveDialog1.DefaultExt");
+
+        Q_EMIT OnCreate();
+    } catch (...) {
+        Form1 = nullptr;
+        throw;
+    }
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+QCheckBox *TForm1::OptionItem(int index) const
+{
+    static const char *const names[] = {"option0", "option1", "option2"};
+    return Find<QCheckBox>(*option, names[index]);
+}
+
+bool TForm1::OptionChecked(int index) const
+{
+    return OptionItem(index)->isChecked();
+}
+
+void TForm1::SetOptionChecked(int index, bool checked)
+{
+    OptionItem(index)->setChecked(checked);
+}
+
+void TForm1::Form1Create()
+{
+    if (const std::optional<std::string> line = LoadCharsetLine(CharsetFilePath()))
+        charset->setText(Text(*line));
+    SetOptionChecked(0, true);
+}
+
+void TForm1::Button1Click()
+{
+    if (!SelectDirectoryDialog1.Execute())
+        return;
+    Edit1->setText(SelectDirectoryDialog1.FileName);
+    Label4->setText(Text(FolderSizeText(FolderSize(Bytes(Edit1), true))));
+}
+
+void TForm1::Button2Click()
+{
+    if (!SaveDialog1.Execute())
+        return;
+    Edit2->setText(SaveDialog1.FileName);
+}
+
+void TForm1::Button3Click()
+{
+    ImageRequest request;
+    request.SourceFolder = Bytes(Edit1);
+    request.OutputFile = Bytes(Edit2);
+    request.VolumeLabel = Bytes(Edit3);
+    request.CharsetText = Bytes(charset);
+    request.LongJoliet = OptionChecked(0);
+    request.IsoLevel4 = OptionChecked(1);
+    request.UdfFormat = OptionChecked(2);
+    const BuildOutcome outcome = BuildIsoJob(request);
+    if (!outcome.Message.empty()) {
+        ShowMessageBox(Text(outcome.Message));
+        return;
+    }
+    RunInTerminal(outcome.Job);
+}
+
+void TForm1::Button4Click()
+{
+    close();
+}
+
+void TForm1::Button5Click()
+{
+    ShowMessageBox(QString::fromUtf8(kAboutText));
+}
+
+void TForm1::Button6Click()
+{
+    const BuildOutcome outcome = BuildVideoDvdJob(Bytes(Edit1), Bytes(Edit2));
+    if (!outcome.Message.empty()) {
+        ShowMessageBox(Text(outcome.Message));
+        return;
+    }
+    RunInTerminal(outcome.Job);
+}

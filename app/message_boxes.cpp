@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "message_boxes.h"
+
+#include "quillpress_application.h"
+
+namespace {
+
+QMessageBox::StandardButton Show(QMessageBox::Icon icon, const QString &title, const QString &text,
+                                 QMessageBox::StandardButtons buttons)
+{
+    // No parent: the box is centred on the screen and blocks every window of the program.
+    QMessageBox box(icon, title, text, buttons);
+    box.setTextFormat(Qt::PlainText);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    const int answer = box.exec();
+    return static_cast<QMessageBox::StandardButton>(answer);
+}
+
+} // namespace
+
+void ShowMessageBox(const QString &text)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    Show(QMessageBox::Information, ApplicationTitle(), lines, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton ShowErrorBox(const QString &text)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QString title = ApplicationTitle();
+    return Show(QMessageBox::Critical, title.isEmpty() ? QStringLiteral("Error") : title, lines,
+                QMessageBox::Ok | QMessageBox::Cancel);
+}

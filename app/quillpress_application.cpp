@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "quillpress_application.h"
+
+#include "Unit1.h"
+#include "message_boxes.h"
+
+#include "executable_path.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <unistd.h>
+
+namespace {
+
+// Ends the process at once with status after the standard output has been written out.
+[[noreturn]] void EndProcess(int status)
+{
+    std::fflush(stdout);
+    ::_exit(status);
+}
+
+// A code address as an offset into the module that holds it, which stays the same from run to
+// run; eight upper-case hexadecimal digits.
+void WriteCodeAddress(const char *prefix, void *address)
+{
+    Dl_info module = {};
+    std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(address);
+    if (::dladdr(address, &module) != 0 && module.dli_fbase != nullptr)
+        offset -= reinterpret_cast<std::uintptr_t>(module.dli_fbase);
+    std::printf("%s$%08X\n", prefix, static_cast<unsigned>(offset & 0xFFFFFFFFu));
+}
+
+// The run-time error line for a window that could not be created, then the stack, then an
+// empty line.
+[[gnu::noinline]] void WriteRuntimeError217()
+{
+    std::printf("Runtime error 217 at ");
+    WriteCodeAddress("", __builtin_return_address(0));
+    void *frames[32];
+    const int count = ::backtrace(frames, 32);
+    for (int i = 1; i < count; ++i)
+        WriteCodeAddress("  ", frames[i]);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+QString MessageOf(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+QuillpressApplication::QuillpressApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+}
+
+int QuillpressApplication::Run()
+{
+    std::unique_ptr<TForm1> window;
+    try {
+        window = std::make_unique<TForm1>();
+    } catch (const std::exception &error) {
+        Form1 = nullptr;
+        ReportError(MessageOf(error));
+        WriteRuntimeError217();
+        return 217;
+    }
+    window->show();
+    return exec();
+}
+
+bool QuillpressApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        ReportError(MessageOf(error));
+    } catch (...) {
+        ReportError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+void QuillpressApplication::ReportError(const QString &message)
+{
+    if (m_reporting) {
+        std::printf("An error occurred while an earlier one was reported: %s\n",
+                    message.toUtf8().constData());
+        EndProcess(0);
+    }
+    m_reporting = true;
+    if (ShowErrorBox(ErrorBoxText(message)) != QMessageBox::Ok)
+        EndProcess(0);
+    m_reporting = false;
+}
+
+QString ApplicationTitle()
+{
+    return QString::fromStdString(FileNameWithoutExtension(ExecutablePath()));
+}
+
+QString ErrorBoxText(const QString &message)
+{
+    QString text = message;
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    text += QStringLiteral("\r\rPress Ok to ignore.\rPress Cancel to stop the program.");
+    return text;
+}

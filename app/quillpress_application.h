@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The application's life: start-up, the event loop, and the error box for errors that escape a
+// handler.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+class QuillpressApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    QuillpressApplication(int &argc, char **argv);
+
+    // Creates the main window, shows it and runs the event loop until it is closed. Returns 0
+    // after a normal end, 217 when the window could not be created and the user chose OK in the
+    // error box.
+    int Run();
+
+    // Hands every event on and reports an error that escapes its handler, then goes on.
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // Shows the error box for message. Returns when the user chose OK; any other answer ends the
+    // process with status 0, and so does an error while a box is already open.
+    void ReportError(const QString &message);
+
+private:
+    bool m_reporting = false;
+};
+
+// The executable's file name without its extension: the title of every box the program shows.
+QString ApplicationTitle();
+
+// The error box's text: the message with a final ".", then the two instructions, the lines
+// separated by carriage returns.
+QString ErrorBoxText(const QString &message);

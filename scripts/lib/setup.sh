@@ -1,0 +1,66 @@
+# Shared by the scripts in this folder: the Debian packages the project needs, their
+# installation, the build, and an X server of the scripts' own.
+
+# What building the program needs.
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-tools-dev qt6-qpa-plugins libgl-dev
+                fonts-dejavu-core)
+# What the program runs: the terminal and the image builder.
+RUNTIME_PACKAGES=(xterm genisoimage)
+# What the tests need besides: GoogleTest, an X server, and tools that drive and read windows.
+TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-utils)
+
+# Installs the named packages that are missing, through sudo when not run as root; does nothing
+# when all are installed.
+install_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local as_root=()
+    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${as_root[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# Configures and builds one of the CMake presets (default, sanitize).
+build_preset() {
+    cmake --preset "$1"
+    cmake --build --preset "$1"
+}
+
+# Starts Xvfb on a free display, exports DISPLAY for it and stops it when the script ends.
+start_xvfb() {
+    local display
+    for display in $(seq 90 199); do
+        [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ] && continue
+        Xvfb ":${display}" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        XVFB_PID=$!
+        local waited
+        for waited in $(seq 1 100); do
+            [ -e "/tmp/.X11-unix/X${display}" ] && break
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        if [ -e "/tmp/.X11-unix/X${display}" ]; then
+            export DISPLAY=":${display}"
+            trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
+            return 0
+        fi
+    done
+    echo "No X server could be started" >&2
+    return 1
+}
+
+# A private runtime folder, which Qt wants and a fresh machine's root session lacks.
+make_runtime_dir() {
+    if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
+        XDG_RUNTIME_DIR=$(mktemp -d /tmp/quillpress-runtime-XXXXXX)
+        chmod 700 "$XDG_RUNTIME_DIR"
+        export XDG_RUNTIME_DIR
+    fi
+}

@@ -1,0 +1,500 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The main window built from its description, driven in-process on a real X server.
+#include "Unit1.h"
+#include "quillpress_application.h"
+#include "window_test_support.h"
+
+#include "charset_file.h"
+#include "folder_size.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+class WindowTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void controls_data();
+    void controls();
+    void windowPlaceAndSize();
+    void resizingMovesNoControl();
+    void tabOrder();
+    void onlyCharsetHasAHint();
+    void optionItems();
+    void fonts();
+    void noDefaultButton();
+    void handlersBoundByName();
+
+    void buildButtons_data();
+    void buildButtons();
+    void videoDvdIgnoresLabelCharsetAndItems();
+    void aboutBox();
+    void closeButtonClosesTheWindow();
+
+    void folderChooser_data();
+    void folderChooser();
+    void folderChooserCancelChangesNothing();
+    void folderChooserStartsWhereTheLastChoiceWas();
+    void saveDialog_data();
+    void saveDialog();
+    void saveDialogCancelChangesNothing();
+
+    void errorInAHandlerAnsweredWithOk();
+};
+
+void WindowTest::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("Label1") << "Label1" << "QLabel" << "Folder" << QRect(8, 12, 48, 13);
+    QTest::newRow("Label2") << "Label2" << "QLabel" << "ISO" << QRect(16, 58, 32, 13);
+    QTest::newRow("Label3") << "Label3" << "QLabel" << "Charset" << QRect(8, 124, 38, 13);
+    QTest::newRow("Label4") << "Label4" << "QLabel" << "" << QRect(56, 34, 344, 17);
+    QTest::newRow("Edit1") << "Edit1" << "QLineEdit" << "" << QRect(56, 8, 328, 23);
+    QTest::newRow("Button1") << "Button1" << "QPushButton" << "..." << QRect(392, 6, 40, 25);
+    QTest::newRow("Edit2") << "Edit2" << "QLineEdit" << "" << QRect(56, 56, 328, 23);
+    QTest::newRow("Button2") << "Button2" << "QPushButton" << "..." << QRect(392, 54, 40, 25);
+    QTest::newRow("Edit3") << "Edit3" << "QLineEdit" << "ISO-LABEL" << QRect(58, 86, 192, 23);
+    QTest::newRow("charset") << "charset" << "QLineEdit" << "" << QRect(56, 120, 328, 23);
+    QTest::newRow("option") << "option" << "QGroupBox" << "Option" << QRect(8, 152, 208, 120);
+    QTest::newRow("Button3") << "Button3" << "QPushButton" << "Make ISO" << QRect(224, 168, 75, 25);
+    QTest::newRow("Button4") << "Button4" << "QPushButton" << "&Close" << QRect(280, 272, 75, 25);
+    QTest::newRow("Button5") << "Button5" << "QPushButton" << "About" << QRect(344, 168, 75, 25);
+    QTest::newRow("Button6") << "Button6" << "QPushButton" << "Make Video-DVD"
+                             << QRect(248, 216, 128, 25);
+}
+
+void WindowTest::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QRect, geometry);
+    TForm1 form;
+    QWidget *control = form.findChild<QWidget *>(name);
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->parentWidget(), &form);
+    QCOMPARE(QString(control->metaObject()->className()), kind);
+    QCOMPARE(control->geometry(), geometry);
+    if (auto *label = qobject_cast<QLabel *>(control))
+        QCOMPARE(label->text(), text);
+    else if (auto *edit = qobject_cast<QLineEdit *>(control))
+        QCOMPARE(edit->text(), text);
+    else if (auto *button = qobject_cast<QPushButton *>(control))
+        QCOMPARE(button->text(), text);
+    else if (auto *group = qobject_cast<QGroupBox *>(control))
+        QCOMPARE(group->title(), text);
+}
+
+void WindowTest::windowPlaceAndSize()
+{
+    TForm1 form;
+    QCOMPARE(Form1, &form);
+    QCOMPARE(form.objectName(), QString("Form1"));
+    QCOMPARE(form.windowTitle(), QString("Quillpress"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.geometry(), QRect(332, 178, 439, 316));
+}
+
+void WindowTest::resizingMovesNoControl()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect before = form.Button4->geometry();
+    form.resize(800, 600);
+    QTRY_COMPARE(form.size(), QSize(800, 600));
+    QCOMPARE(form.Button4->geometry(), before);
+    form.resize(200, 100);
+    QTRY_COMPARE(form.size(), QSize(200, 100));
+    QCOMPARE(form.Button4->geometry(), before);
+}
+
+void WindowTest::tabOrder()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Edit1->setFocus();
+    QStringList order{form.focusWidget()->objectName()};
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
+        order << form.focusWidget()->objectName();
+    }
+    QCOMPARE(order, QStringList({"Edit1", "Button1", "Edit2", "Button2", "Edit3", "charset",
+                                 "option0", "option1", "option2", "Button3", "Button4", "Button5",
+                                 "Button6"}));
+}
+
+void WindowTest::onlyCharsetHasAHint()
+{
+    TForm1 form;
+    for (QWidget *control : form.findChildren<QWidget *>()) {
+        if (control == form.charset)
+            QCOMPARE(control->toolTip(), QString("You can change it in the file charset"));
+        else
+            QVERIFY2(control->toolTip().isEmpty(), qPrintable(control->objectName()));
+    }
+}
+
+void WindowTest::optionItems()
+{
+    TForm1 form;
+    const QStringList texts = {"LONG JOILET (103 char)", "ISO-LEVEL 4 (207 char)", "UDF-Format"};
+    const auto items = form.option->findChildren<QCheckBox *>();
+    QCOMPARE(items.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(items[i]->text(), texts[i]);
+        QVERIFY(items[i]->isEnabled());
+        QCOMPARE(items[i]->size(), QSize(188, 33));
+        QCOMPARE(form.OptionChecked(i), i == 0);
+    }
+    QVERIFY(items[0]->y() < items[1]->y() && items[1]->y() < items[2]->y());
+}
+
+void WindowTest::fonts()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (QWidget *control : form.findChildren<QWidget *>()) {
+        if (control != form.Button6 && control->parentWidget() == &form)
+            QCOMPARE(control->font().pixelSize(), 15);
+    }
+    QVERIFY(form.Button6->font().pixelSize() > 0);
+    QVERIFY(form.Button6->font().pixelSize() < form.Button3->font().pixelSize());
+}
+
+void WindowTest::noDefaultButton()
+{
+    StandInTerminal terminal;
+    TForm1 form;
+    form.Edit1->setText("/tmp");
+    form.Edit2->setText("/tmp/out.iso");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (QPushButton *button : form.findChildren<QPushButton *>())
+        QVERIFY(!button->isDefault() && !button->autoDefault());
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    QTest::keyClick(form.Edit1, Qt::Key_Escape);
+    QVERIFY(form.isVisible());
+    QVERIFY(!terminal.Ran());
+}
+
+void WindowTest::handlersBoundByName()
+{
+    // The description's connections bind by name: a renamed control or handler would leave a
+    // button that silently does nothing, so each binding must be there to be undone.
+    TForm1 form;
+    QVERIFY(QObject::disconnect(&form, SIGNAL(OnCreate()), &form, SLOT(Form1Create())));
+    const QList<QPushButton *> buttons = {form.Button1, form.Button2, form.Button3,
+                                          form.Button4, form.Button5, form.Button6};
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QByteArray slot = QByteArray::number(QSLOT_CODE) + "Button" +
+                                QByteArray::number(i + 1) + "Click()";
+        QVERIFY2(QObject::disconnect(buttons[i], SIGNAL(clicked()), &form, slot.constData()),
+                 slot.constData());
+    }
+}
+
+void WindowTest::buildButtons_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("charsetText");
+    QTest::addColumn<QList<bool>>("ticked");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("arguments");
+
+    const QStringList head = {"-T", "Burn ISO", "-hold", "-e", "mkisofs"};
+    const QStringList tail = {"-V", "ISO-LABEL", "-o", "/o/x.iso", "/src"};
+    const QList<bool> item0 = {true, false, false};
+    QTest::newRow("item 0 at start") << "/src" << "/o/x.iso" << "ISO-LABEL" << "" << item0 << ""
+                                     << head + QStringList{"-joliet-long", "-T", "-D",
+                                                           "-rational-rock"} + tail;
+    QTest::newRow("no item") << "/src" << "/o/x.iso" << "ISO-LABEL" << "" << QList<bool>{0, 0, 0}
+                             << "" << head + QStringList{"-J", "-T", "-D", "-rational-rock"} + tail;
+    QTest::newRow("item 1") << "/src" << "/o/x.iso" << "ISO-LABEL" << "" << QList<bool>{0, 1, 0}
+                            << ""
+                            << head + QStringList{"-J", "-iso-level", "4", "-T", "-D",
+                                                  "-rational-rock"} + tail;
+    QTest::newRow("items 0 1 2 and two words")
+        << "/src" << "/o/x.iso" << "ISO-LABEL" << "  -input-charset\t iso8859-1 "
+        << QList<bool>{1, 1, 1} << ""
+        << head + QStringList{"-joliet-long", "-iso-level", "4", "-udf", "-T", "-D",
+                              "-rational-rock", "-input-charset", "iso8859-1"} + tail;
+    QTest::newRow("fields with blanks and quotes")
+        << "/my \"src\" $HOME" << "/o/it's a \\ file" << "" << "" << item0 << ""
+        << head + QStringList{"-joliet-long", "-T", "-D", "-rational-rock", "-V", "", "-o",
+                              "/o/it's a \\ file", "/my \"src\" $HOME"};
+    QTest::newRow("folder of one blank") << " " << "x" << "L" << "" << QList<bool>{0, 0, 0} << ""
+                                         << head + QStringList{"-J", "-T", "-D", "-rational-rock",
+                                                               "-V", "L", "-o", "x", " "};
+    QTest::newRow("both empty") << "" << "" << "L" << "" << item0 << "Choose a folder"
+                                << QStringList();
+    QTest::newRow("output empty") << "/src" << "" << "L" << "" << item0 << "Choose an ISO-FILE"
+                                  << QStringList();
+}
+
+void WindowTest::buildButtons()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, output);
+    QFETCH(QString, label);
+    QFETCH(QString, charsetText);
+    QFETCH(QList<bool>, ticked);
+    QFETCH(QString, message);
+    QFETCH(QStringList, arguments);
+
+    for (const bool dvd : {false, true}) {
+        StandInTerminal terminal;
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::keyClicks(form.Edit1, folder);
+        QTest::keyClicks(form.Edit2, output);
+        form.Edit3->clear();
+        QTest::keyClicks(form.Edit3, label);
+        QTest::keyClicks(form.charset, charsetText);
+        for (int i = 0; i < 3; ++i) {
+            if (form.OptionChecked(i) != ticked[i])
+                QTest::mouseClick(form.findChild<QCheckBox *>(QString("option%1").arg(i)),
+                                  Qt::LeftButton);
+            QCOMPARE(form.OptionChecked(i), ticked[i]);
+        }
+        QPushButton *button = dvd ? form.Button6 : form.Button3;
+        const ShownBox box = AnswerBox([button] { QTest::mouseClick(button, Qt::LeftButton); });
+        if (!message.isEmpty()) {
+            QVERIFY(box.Shown);
+            QCOMPARE(box.Text, message);
+            QCOMPARE(box.Title, ApplicationTitle());
+            QCOMPARE(box.Icon, int(QMessageBox::Information));
+            QVERIFY(!terminal.Ran());
+            QCOMPARE(form.Edit1->text(), folder);
+            continue;
+        }
+        QVERIFY(!box.Shown);
+        QList<QByteArray> expected;
+        if (dvd) {
+            for (const QString &word : QStringList{"-T", "Build VIDEO-DVD", "-hold", "-e",
+                                                   "mkisofs", "-dvd-video", "-udf", "-o"})
+                expected << word.toUtf8();
+            expected << output.toUtf8() << folder.toUtf8();
+        } else {
+            for (const QString &word : arguments)
+                expected << word.toUtf8();
+        }
+        QCOMPARE(terminal.Arguments(), expected);
+    }
+}
+
+void WindowTest::videoDvdIgnoresLabelCharsetAndItems()
+{
+    StandInTerminal terminal;
+    TForm1 form;
+    form.Edit1->setText("/src");
+    form.Edit2->setText("/o/dvd.img");
+    form.Edit3->setText("other label");
+    form.charset->setText("-a -b");
+    form.SetOptionChecked(1, true);
+    form.SetOptionChecked(2, true);
+    form.Button6->click();
+    QCOMPARE(terminal.Arguments(),
+             QList<QByteArray>({"-T", "Build VIDEO-DVD", "-hold", "-e", "mkisofs", "-dvd-video",
+                                "-udf", "-o", "/o/dvd.img", "/src"}));
+}
+
+void WindowTest::aboutBox()
+{
+    TForm1 form;
+    form.Edit1->setText("kept");
+    const ShownBox box = AnswerBox([&form] { form.Button5->click(); });
+    QVERIFY(box.Shown);
+    QCOMPARE(box.Title, ApplicationTitle());
+    QCOMPARE(box.Title, QString("window_test"));
+    QCOMPARE(box.Icon, int(QMessageBox::Information));
+    const QStringList lines = box.Text.split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(!box.Text.contains('\r'));
+    QVERIFY(lines[1].contains("https://") && lines[2].contains("https://"));
+    QCOMPARE(form.Edit1->text(), QString("kept"));
+}
+
+void WindowTest::closeButtonClosesTheWindow()
+{
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(!form.isVisible());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Button4->click();
+    QVERIFY(!form.isVisible());
+}
+
+void WindowTest::folderChooser_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expectedRelative");
+    QTest::addColumn<bool>("sized");
+    QTest::newRow("a folder") << "tree" << "tree" << true;
+    QTest::newRow("dots resolved") << "tree/sub/../." << "tree" << true;
+    QTest::newRow("a file") << "tree/file" << "tree/file" << false;
+    QTest::newRow("a name that does not exist") << "missing" << "missing" << false;
+}
+
+void WindowTest::folderChooser()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expectedRelative);
+    QFETCH(bool, sized);
+    TempDir dir;
+    MakeDir(dir / "tree");
+    MakeDir(dir / "tree/sub");
+    WriteFile(dir / "tree/file", std::string(3 << 20, 'x'));
+
+    TForm1 form;
+    form.SelectDirectoryDialog1.FileName = QString::fromStdString(dir / "start");
+    TypeIntoDialog([&form] { form.Button1->click(); }, typed);
+    const QString expected = QString::fromStdString(dir.Path()) + "/" + expectedRelative;
+    QCOMPARE(form.Edit1->text(), expected);
+    const QString size =
+        QString::fromStdString(FolderSizeText(FolderSize(expected.toStdString(), true)));
+    QCOMPARE(form.Label4->text(), size);
+    QCOMPARE(form.Label4->text(),
+             QString(sized ? "Folder size: 3.00 MB" : "Folder size: 0.00 MB"));
+}
+
+void WindowTest::folderChooserCancelChangesNothing()
+{
+    TForm1 form;
+    form.Edit1->setText("typed");
+    form.Label4->setText("before");
+    TypeIntoDialog([&form] { form.Button1->click(); }, QString(), true);
+    QCOMPARE(form.Edit1->text(), QString("typed"));
+    QCOMPARE(form.Label4->text(), QString("before"));
+}
+
+void WindowTest::folderChooserStartsWhereTheLastChoiceWas()
+{
+    TempDir dir;
+    MakeDir(dir / "a");
+    MakeDir(dir / "a/b");
+    TForm1 form;
+    QString shownFolder;
+    const auto watchStart = [&shownFolder](QWidget *dialog) {
+        auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
+        shownFolder = fileDialog != nullptr ? fileDialog->directory().absolutePath() : QString();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    };
+
+    {
+        const WhenModalOpens cancel(watchStart);
+        form.Button1->click();
+    }
+    QCOMPARE(shownFolder, QDir::currentPath());
+
+    TypeIntoDialog([&form] { form.Button1->click(); }, QString::fromStdString(dir / "a/b"));
+    QCOMPARE(form.SelectDirectoryDialog1.FileName, QString::fromStdString(dir / "a/b"));
+    {
+        const WhenModalOpens cancel(watchStart);
+        form.Button1->click();
+    }
+    QCOMPARE(shownFolder, QString::fromStdString(dir / "a"));
+    QVERIFY(form.SelectDirectoryDialog1.FileName.isEmpty());
+    {
+        const WhenModalOpens cancel(watchStart);
+        form.Button1->click();
+    }
+    QCOMPARE(shownFolder, QString::fromStdString(dir / "a"));
+}
+
+void WindowTest::saveDialog_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expectedRelative");
+    QTest::newRow("no dot, nothing there") << "image" << "image.iso";
+    QTest::newRow("another extension") << "image.img" << "image.img";
+    QTest::newRow("ends in a dot") << "image." << "image.";
+    QTest::newRow("a file of that name exists") << "existing" << "existing";
+    QTest::newRow("an existing iso asks nothing") << "old.iso" << "old.iso";
+    QTest::newRow("dot only in a folder name") << "with.dot/image" << "with.dot/image.iso";
+    QTest::newRow("home expanded") << "~" << "~";
+}
+
+void WindowTest::saveDialog()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expectedRelative);
+    TempDir dir;
+    WriteFile(dir / "existing", "x");
+    WriteFile(dir / "old.iso", "x");
+    MakeDir(dir / "with.dot");
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(dir / "with.dot"));
+
+    TForm1 form;
+    form.SaveDialog1.FileName = QString::fromStdString(dir / "start");
+    QString typedHere = typed == "~" ? "~/home-image" : typed;
+    TypeIntoDialog([&form] { form.Button2->click(); }, typedHere);
+    qputenv("HOME", savedHome);
+    const QString expected = typed == "~" ? QString::fromStdString(dir / "with.dot/home-image.iso")
+                                          : QString::fromStdString(dir.Path()) + "/" +
+                                                expectedRelative;
+    QCOMPARE(form.Edit2->text(), expected);
+    QVERIFY(form.Label4->text().isEmpty());
+}
+
+void WindowTest::saveDialogCancelChangesNothing()
+{
+    TForm1 form;
+    form.Edit2->setText("typed");
+    TypeIntoDialog([&form] { form.Button2->click(); }, QString(), true);
+    QCOMPARE(form.Edit2->text(), QString("typed"));
+    QVERIFY(form.SaveDialog1.FileName.isEmpty());
+}
+
+void WindowTest::errorInAHandlerAnsweredWithOk()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QObject::disconnect(form.Button1, SIGNAL(clicked()), &form, SLOT(Button1Click())));
+    QObject::connect(form.Button1, &QPushButton::clicked, [] { throw InOutError("Access denied"); });
+
+    const ShownBox box = AnswerBox([&form] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+    QVERIFY(box.Shown);
+    QCOMPARE(box.Title, QString("window_test"));
+    QCOMPARE(box.Icon, int(QMessageBox::Critical));
+    QCOMPARE(box.Text,
+             QString("Access denied.\n\nPress Ok to ignore.\nPress Cancel to stop the program."));
+
+    QVERIFY(form.isVisible());
+    QTest::keyClicks(form.Edit1, "still working");
+    QCOMPARE(form.Edit1->text(), QString("still working"));
+    const ShownBox about = AnswerBox([&form] { QTest::mouseClick(form.Button5, Qt::LeftButton); });
+    QVERIFY(about.Shown);
+    QCOMPARE(about.Icon, int(QMessageBox::Information));
+}
+
+int main(int argc, char **argv)
+{
+    QuillpressApplication application(argc, argv);
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"

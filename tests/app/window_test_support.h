@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Helpers for driving the window in-process: answering modal boxes and dialogs, and a stand-in
+// xterm that records the arguments it was given.
+#pragma once
+
+#include "temp_dir.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QTimer;
+class QWidget;
+
+// While the object lives, runs action once on the next modal window (dialog or message box) as
+// soon as it is open; the action must close it.
+class WhenModalOpens
+{
+public:
+    explicit WhenModalOpens(std::function<void(QWidget *)> action);
+    ~WhenModalOpens();
+    WhenModalOpens(const WhenModalOpens &) = delete;
+    WhenModalOpens &operator=(const WhenModalOpens &) = delete;
+
+private:
+    QTimer *m_poll;
+};
+
+// The text, title and icon of a message box that the action opens, which is then answered with
+// the button that carries the given text.
+struct ShownBox
+{
+    QString Title;
+    QString Text;
+    int Icon = 0;
+    bool Shown = false;
+};
+ShownBox AnswerBox(const std::function<void()> &action, const QString &buttonText = "OK");
+
+// Types text into the file name field of the dialog that the action opens and presses Enter,
+// or presses Escape when cancel is true.
+void TypeIntoDialog(const std::function<void()> &action, const QString &text, bool cancel = false);
+
+// A program named xterm first on the search path while the object lives: it writes the
+// arguments it was given, each followed by a NUL byte, into a file, and exits with 0.
+class StandInTerminal
+{
+public:
+    StandInTerminal();
+    ~StandInTerminal();
+
+    // Whether it ran, and the arguments of its last run.
+    bool Ran() const;
+    QList<QByteArray> Arguments() const;
+
+private:
+    TempDir m_dir;
+    QByteArray m_savedPath;
+};

@@ -1,0 +1,455 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Shell quoting, the child's status as /bin/sh reports it, and the exact xterm argument vector.
+#include "terminal_runner.h"
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// Sets an environment variable for the scope, restoring the former value (or its absence).
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const std::string &value) : m_name(name)
+    {
+        if (const char *old = std::getenv(name))
+            m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *m_name;
+    std::optional<std::string> m_old;
+};
+
+bool Exists(const std::string &path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Writes an executable script at path that records its arguments, each followed by a NUL, into
+// the file named by $QP_RECORD and ends with status $QP_EXIT (0 when unset).
+void WriteRecorder(const std::string &path)
+{
+    WriteFile(path, "#!/bin/sh\n"
+                    "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$QP_RECORD\"\n"
+                    "exit \"${QP_EXIT:-0}\"\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+}
+
+// The NUL-terminated pieces of a recording.
+Args SplitRecord(const std::string &record)
+{
+    Args pieces;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        if (record[i] == '\0') {
+            pieces.emplace_back(record, start, i - start);
+            start = i + 1;
+        }
+    }
+    EXPECT_EQ(start, record.size()) << "recording does not end with a NUL";
+    return pieces;
+}
+
+// A folder with the recorder; Run passes arguments to it through RunShellCommand quoted with
+// QuoteForShell and returns what it received.
+class RecorderFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { WriteRecorder(m_recorder); }
+
+    Args Run(const Args &arguments)
+    {
+        std::string line = QuoteForShell(m_recorder);
+        for (const std::string &a : arguments)
+            line += ' ' + QuoteForShell(a);
+        ScopedEnv record("QP_RECORD", m_record);
+        ::unlink(m_record.c_str());
+        EXPECT_EQ(RunShellCommand(line), 0) << line;
+        return SplitRecord(ReadFile(m_record));
+    }
+
+    TempDir m_dir;
+    const std::string m_recorder = m_dir / "recorder";
+    const std::string m_record = m_dir / "record";
+};
+
+// ---------------------------------------------------------------------------------------------
+// QuoteForShell
+
+struct QuoteCase
+{
+    std::string Name;
+    std::string Text;
+    std::string Quoted;
+};
+
+// Test listings show the case name rather than the bytes of the row.
+void PrintTo(const QuoteCase &c, std::ostream *out) { *out << c.Name; }
+
+class QuoteForShellTest : public ::testing::TestWithParam<QuoteCase>
+{
+};
+
+TEST_P(QuoteForShellTest, ExactText)
+{
+    EXPECT_EQ(QuoteForShell(GetParam().Text), GetParam().Quoted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, QuoteForShellTest,
+    ::testing::Values(QuoteCase{"Empty", "", "''"},
+                      QuoteCase{"Word", "abc", "'abc'"},
+                      QuoteCase{"Blank", " ", "' '"},
+                      QuoteCase{"InnerQuote", "it's", "'it'\\''s'"},
+                      QuoteCase{"OnlyQuote", "'", "''\\'''"},
+                      QuoteCase{"TwoQuotes", "''", "''\\'''\\'''"},
+                      QuoteCase{"QuotesAtEnds", "'a'", "''\\''a'\\'''"},
+                      QuoteCase{"DoubleQuotesBackslashDollar", "\"\\$x`", "'\"\\$x`'"},
+                      QuoteCase{"Newline", "a\nb", "'a\nb'"}),
+    [](const auto &info) { return info.param.Name; });
+
+// ---------------------------------------------------------------------------------------------
+// The real /bin/sh hands every quoted argument on unchanged
+
+struct NastyCase
+{
+    std::string Name;
+    std::string Text;
+};
+
+void PrintTo(const NastyCase &c, std::ostream *out) { *out << c.Name; }
+
+class ShellRoundTripTest : public RecorderFixture, public ::testing::WithParamInterface<NastyCase>
+{
+};
+
+TEST_P(ShellRoundTripTest, ArgumentArrivesUnchanged)
+{
+    const std::string &text = GetParam().Text;
+    EXPECT_EQ(Run({text}), Args{text});
+    // Also between neighbours, so that nothing leaks across argument boundaries.
+    EXPECT_EQ(Run({"before", text, "after"}), (Args{"before", text, "after"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nasty, ShellRoundTripTest,
+    ::testing::Values(NastyCase{"Empty", ""},
+                      NastyCase{"Blanks", "  two  blanks "},
+                      NastyCase{"SingleQuote", "it's"},
+                      NastyCase{"OnlySingleQuotes", "'''"},
+                      NastyCase{"DoubleQuote", "say \"hi\""},
+                      NastyCase{"Backslashes", "a\\b\\\\c\\"},
+                      NastyCase{"BackslashN", "\\n\\0\\t"},
+                      NastyCase{"Dollar", "$HOME $1 $@ $$ $"},
+                      NastyCase{"Backquote", "`id`"},
+                      NastyCase{"CommandSubstitution", "$(id)"},
+                      NastyCase{"Semicolon", "a; exit 9"},
+                      NastyCase{"Ampersand", "a & b && c || d | e"},
+                      NastyCase{"Redirection", "> x < y 2>&1"},
+                      NastyCase{"Globs", "* ? [a-z] /*"},
+                      NastyCase{"TildeAtStart", "~"},
+                      NastyCase{"TildeUser", "~root/x"},
+                      NastyCase{"Newline", "line1\nline2\n"},
+                      NastyCase{"Tab", "\tx\t"},
+                      NastyCase{"Hash", "# comment"},
+                      NastyCase{"Braces", "{a,b} ${x:-y}"},
+                      NastyCase{"Percent", "%s %d %%"},
+                      NastyCase{"LeadingDash", "-n"},
+                      NastyCase{"DoubleDash", "--"},
+                      NastyCase{"Utf8", "caf\xc3\xa9 \xe2\x82\xac"},
+                      NastyCase{"InvalidUtf8", "\xff\xfe\x80\xc3"},
+                      NastyCase{"ControlBytes", "\x01\x02\x1b[31m\x7f"},
+                      NastyCase{"EscapedQuoteMix", "'\\''"}),
+    [](const auto &info) { return info.param.Name; });
+
+TEST_F(RecorderFixture, RandomBytesRoundTrip)
+{
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> byte(1, 255);
+    std::uniform_int_distribution<int> length(0, 40);
+    for (int batch = 0; batch < 4; ++batch) {
+        Args arguments;
+        for (int n = 0; n < 100; ++n) {
+            std::string text(static_cast<std::size_t>(length(random)), '\0');
+            for (char &c : text)
+                c = static_cast<char>(byte(random));
+            arguments.push_back(text);
+        }
+        ASSERT_EQ(Run(arguments), arguments) << "batch " << batch;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// RunShellCommand statuses
+
+struct StatusCase
+{
+    std::string Name;
+    std::string CommandLine;
+    int Status;
+};
+
+void PrintTo(const StatusCase &c, std::ostream *out) { *out << c.Name; }
+
+class ShellStatusTest : public ::testing::TestWithParam<StatusCase>
+{
+};
+
+TEST_P(ShellStatusTest, DecodedStatus)
+{
+    EXPECT_EQ(RunShellCommand(GetParam().CommandLine), GetParam().Status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ShellStatusTest,
+    ::testing::Values(StatusCase{"Exit0", "exit 0", 0},
+                      StatusCase{"Exit3", "exit 3", 3},
+                      StatusCase{"Exit255", "exit 255", 255},
+                      StatusCase{"Exit256WrapsToZero", "exit 256", 0},
+                      StatusCase{"LastCommandDecides", "true; false", 1},
+                      StatusCase{"Kill9", "kill -9 $$", -9},
+                      StatusCase{"KillTerm", "kill -TERM $$", -15},
+                      StatusCase{"KillHup", "kill -HUP $$", -1},
+                      StatusCase{"CommandNotFound", "quillpress-no-such-program-4711", 127},
+                      StatusCase{"SyntaxError", "if", 2}),
+    [](const auto &info) { return info.param.Name; });
+
+TEST(RunShellCommand, FileThatIsNotExecutable)
+{
+    TempDir dir;
+    WriteFile(dir / "plain", "exit 0\n");
+    ASSERT_EQ(::chmod((dir / "plain").c_str(), 0644), 0);
+    EXPECT_EQ(RunShellCommand(QuoteForShell(dir / "plain")), 126);
+}
+
+TEST(RunShellCommand, CoreDumpingSignal)
+{
+    // Whether a core image is written depends on the system; the status tells either way.
+    TempDir dir;
+    const int status = RunShellCommand("cd " + QuoteForShell(dir.Path()) +
+                                       " && { ulimit -c unlimited 2>/dev/null; kill -SEGV $$; }");
+    EXPECT_TRUE(status == -11 || status == -(11 + 128)) << status;
+}
+
+TEST(RunShellCommand, ReturnsOnlyAfterTheChildEnded)
+{
+    TempDir dir;
+    const std::string marker = dir / "done";
+    EXPECT_EQ(RunShellCommand("sleep 0.3; echo finished > " + QuoteForShell(marker)), 0);
+    EXPECT_EQ(ReadFile(marker), "finished\n");
+
+    // Nothing is left to reap.
+    int status = 0;
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(RunShellCommand, LeavesOtherChildrenAlone)
+{
+    // A child of the caller that ends first is not taken for the shell.
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0)
+        ::_exit(7);
+
+    EXPECT_EQ(RunShellCommand("sleep 0.2; exit 5"), 5);
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+void IgnoreAlarm(int) {}
+
+TEST(RunShellCommand, InterruptedWaitIsResumed)
+{
+    // A signal caught while waiting (no SA_RESTART) interrupts waitpid; the wait goes on.
+    struct sigaction action = {};
+    action.sa_handler = IgnoreAlarm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    struct sigaction previous = {};
+    ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
+
+    itimerval timer = {};
+    timer.it_value.tv_usec = 50'000;
+    timer.it_interval.tv_usec = 50'000;
+    ASSERT_EQ(::setitimer(ITIMER_REAL, &timer, nullptr), 0);
+
+    const int status = RunShellCommand("sleep 0.4; exit 4");
+
+    const itimerval stop = {};
+    ::setitimer(ITIMER_REAL, &stop, nullptr);
+    ::sigaction(SIGALRM, &previous, nullptr);
+    EXPECT_EQ(status, 4);
+}
+
+TEST(RunShellCommand, ChildSeesTheEnvironment)
+{
+    TempDir dir;
+    ScopedEnv value("QP_SHELL_VALUE", "a b'c");
+    EXPECT_EQ(RunShellCommand("printf %s \"$QP_SHELL_VALUE\" > " + QuoteForShell(dir / "out")), 0);
+    EXPECT_EQ(ReadFile(dir / "out"), "a b'c");
+}
+
+// ---------------------------------------------------------------------------------------------
+// DecodeWaitStatus with statuses made by hand, in the layout Linux uses
+
+struct WaitCase
+{
+    std::string Name;
+    int WaitStatus;
+    int Decoded;
+};
+
+void PrintTo(const WaitCase &c, std::ostream *out) { *out << c.Name; }
+
+class DecodeWaitStatusTest : public ::testing::TestWithParam<WaitCase>
+{
+};
+
+TEST_P(DecodeWaitStatusTest, Decoded)
+{
+    EXPECT_EQ(DecodeWaitStatus(GetParam().WaitStatus), GetParam().Decoded);
+}
+
+constexpr int Exited(int code) { return code << 8; }
+constexpr int Signalled(int signal) { return signal; }
+constexpr int Dumped(int signal) { return signal | 0x80; }
+constexpr int Stopped(int signal) { return (signal << 8) | 0x7f; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, DecodeWaitStatusTest,
+    ::testing::Values(WaitCase{"Exit0", Exited(0), 0},
+                      WaitCase{"Exit1", Exited(1), 1},
+                      WaitCase{"Exit127", Exited(127), 127},
+                      WaitCase{"Exit255", Exited(255), 255},
+                      WaitCase{"Killed", Signalled(SIGKILL), -9},
+                      WaitCase{"Terminated", Signalled(SIGTERM), -15},
+                      WaitCase{"Hangup", Signalled(SIGHUP), -1},
+                      WaitCase{"SegvWithCore", Dumped(SIGSEGV), -(11 + 128)},
+                      WaitCase{"AbortWithCore", Dumped(SIGABRT), -(6 + 128)},
+                      WaitCase{"Stopped", Stopped(SIGSTOP), -1},
+                      WaitCase{"Continued", 0xffff, -1}),
+    [](const auto &info) { return info.param.Name; });
+
+// ---------------------------------------------------------------------------------------------
+// RunInTerminal with a stand-in xterm first on the search path
+
+class TerminalFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MakeDir(m_bin);
+        WriteRecorder(m_bin + "/xterm");
+        const char *path = std::getenv("PATH");
+        m_path.emplace("PATH", m_bin + ":" + (path ? path : "/usr/bin:/bin"));
+        m_recordVar.emplace("QP_RECORD", m_record);
+    }
+
+    Args Recorded() { return SplitRecord(ReadFile(m_record)); }
+
+    TempDir m_dir;
+    const std::string m_bin = m_dir / "bin";
+    const std::string m_record = m_dir / "record";
+    std::optional<ScopedEnv> m_path;
+    std::optional<ScopedEnv> m_recordVar;
+};
+
+TEST_F(TerminalFixture, ExactArgumentVector)
+{
+    TerminalJob job;
+    job.WindowTitle = "Burn ISO";
+    job.Program = "mkisofs";
+    job.Arguments = {"-J", "-V", "", "-o", "/tmp/my disc's \"1\".iso", "back\\slash", "$HOME",
+                     "`id`", "a;b", "*", "", " ", "tab\there", "new\nline"};
+
+    EXPECT_EQ(RunInTerminal(job), 0);
+    Args expected = {"-T", "Burn ISO", "-hold", "-e", "mkisofs"};
+    expected.insert(expected.end(), job.Arguments.begin(), job.Arguments.end());
+    EXPECT_EQ(Recorded(), expected);
+}
+
+TEST_F(TerminalFixture, NoArguments)
+{
+    TerminalJob job;
+    job.WindowTitle = "Build VIDEO-DVD";
+    job.Program = "mkisofs";
+    EXPECT_EQ(RunInTerminal(job), 0);
+    EXPECT_EQ(Recorded(), (Args{"-T", "Build VIDEO-DVD", "-hold", "-e", "mkisofs"}));
+}
+
+TEST_F(TerminalFixture, InjectionProbesRunNothing)
+{
+    // The probe file each injected command would make.
+    const std::string bare = m_dir / "P";
+    const Args probes = {"$(touch " + bare + ")",
+                         "`touch " + bare + "`",
+                         "; touch " + bare,
+                         "' ; touch " + bare + " ; '",
+                         "\" ; touch " + bare + " ; \"",
+                         "'$(touch " + bare + ")'",
+                         "&& touch " + bare,
+                         "| touch " + bare,
+                         "\n touch " + bare};
+    TerminalJob job;
+    job.WindowTitle = "$(touch " + bare + ")' ; touch " + bare + " ; '";
+    job.Program = "mkisofs; touch " + bare;
+    job.Arguments = probes;
+
+    EXPECT_EQ(RunInTerminal(job), 0);
+    EXPECT_FALSE(Exists(bare)) << "an injected command ran";
+    Args expected = {"-T", job.WindowTitle, "-hold", "-e", job.Program};
+    expected.insert(expected.end(), probes.begin(), probes.end());
+    EXPECT_EQ(Recorded(), expected);
+}
+
+TEST_F(TerminalFixture, StandInExitStatusIsReturned)
+{
+    ScopedEnv exitCode("QP_EXIT", "42");
+    TerminalJob job{"Burn ISO", "mkisofs", {"-J"}};
+    EXPECT_EQ(RunInTerminal(job), 42);
+}
+
+TEST(RunInTerminal, NoTerminalOnSearchPath)
+{
+    TempDir empty;
+    ScopedEnv path("PATH", empty.Path());
+    TerminalJob job{"Burn ISO", "mkisofs", {"-J", "-o", "/tmp/x.iso", "/tmp"}};
+    EXPECT_EQ(RunInTerminal(job), 127);
+}
+
+} // namespace
