@@ -64,6 +64,8 @@ void TypeIntoDialog(const std::function<void()> &action, const QString &text, bo
             dialog->close();
             return;
         }
+        // The dialog fills its name field once it has read its folder; typing starts after that.
+        QTest::qWait(300);
         nameEdit->clear();
         QTest::keyClicks(nameEdit, text);
         QTest::keyClick(nameEdit, Qt::Key_Return);
