@@ -6,8 +6,12 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-tools-dev qt6-qpa-plugins
                 fonts-dejavu-core)
 # What the program runs: the terminal and the image builder.
 RUNTIME_PACKAGES=(xterm genisoimage)
-# What the tests need besides: GoogleTest, an X server, and tools that drive and read windows.
-TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-utils)
+# What making the Debian package needs.
+PACKAGING_PACKAGES=(dpkg-dev file)
+# What the tests need besides: GoogleTest, an X server, tools that drive and read windows, the
+# package checkers, and the accessibility bus with its Python client.
+TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-utils xclip lintian desktop-file-utils appstream
+               at-spi2-core python3-pyatspi dbus-daemon)
 
 # Installs the named packages that are missing, through sudo when not run as root; does nothing
 # when all are installed.

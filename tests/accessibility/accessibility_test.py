@@ -1,0 +1,157 @@
+"""Reads the window through AT-SPI, as a screen reader does.
+
+Run inside its own D-Bus session (dbus-run-session) with the X server in DISPLAY:
+
+    accessibility_test.py PROGRAM
+
+Starts PROGRAM with Qt's accessibility bridge on, finds every control of the window by its
+accessible name and role, checks the states a screen reader announces, and closes the window
+through the Close button's accessible action.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+TEXT_FIELDS = ["Source folder", "Output image file", "Volume label", "Extra mkisofs options"]
+PUSH_BUTTONS = ["Choose source folder", "Choose output image file", "Make ISO", "Close", "About",
+                "Make Video-DVD"]
+CHECK_BOXES = ["LONG JOILET (103 char)", "ISO-LEVEL 4 (207 char)", "UDF-Format"]
+ROLE_NAMES = {pyatspi.ROLE_TEXT: "text", pyatspi.ROLE_ENTRY: "text",
+              pyatspi.ROLE_PUSH_BUTTON: "push button", pyatspi.ROLE_CHECK_BOX: "check box",
+              pyatspi.ROLE_PANEL: "group", pyatspi.ROLE_GROUPING: "group"}
+
+failures = []
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    failures.append(message)
+
+
+def wait_until(condition, seconds):
+    """Polls condition until it holds or seconds pass; returns its last value."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(0.2)
+
+
+def find_application(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        application = desktop.getChildAtIndex(index)
+        try:
+            if application is not None and application.get_process_id() == pid:
+                return application
+        except Exception:  # an application that went away meanwhile
+            continue
+    return None
+
+
+def find_window(application):
+    for index in range(application.childCount):
+        window = application.getChildAtIndex(index)
+        if window is not None and window.name == "Quillpress":
+            return window
+    return None
+
+
+def controls(window):
+    """Every accessible below the window, by name: a list of (role, accessible) each."""
+    found = {}
+    pending = [window]
+    while pending:
+        node = pending.pop()
+        for index in range(node.childCount):
+            child = node.getChildAtIndex(index)
+            if child is None:
+                continue
+            found.setdefault(child.name, []).append((child.getRole(), child))
+            pending.append(child)
+    return found
+
+
+def one_control(found, name, role_name):
+    matches = [accessible for role, accessible in found.get(name, [])
+               if ROLE_NAMES.get(role) == role_name]
+    if len(matches) != 1:
+        roles = [pyatspi.Accessible.getRoleName(a) for _, a in found.get(name, [])]
+        fail(f"{len(matches)} {role_name}(s) named {name!r} (roles seen under that name: {roles})")
+        return None
+    return matches[0]
+
+
+def main():
+    program = sys.argv[1]
+    environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+    if not os.path.isdir(environment.get("XDG_RUNTIME_DIR", "")):
+        environment["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="quillpress-a11y-")
+    process = subprocess.Popen([program], env=environment)
+    try:
+        application = wait_until(lambda: find_application(process.pid), 30)
+        if application is None:
+            fail("the program did not appear on the accessibility bus")
+            return
+        window = wait_until(lambda: find_window(application), 30)
+        if window is None:
+            fail("the application has no window named Quillpress")
+            return
+        found = wait_until(lambda: (lambda f: f if "UDF-Format" in f else None)(controls(window)), 30)
+        if not found:
+            fail("the window's controls are not exposed")
+            return
+
+        for name in TEXT_FIELDS:
+            field = one_control(found, name, "text")
+            if field is not None and not field.getState().contains(pyatspi.STATE_EDITABLE):
+                fail(f"text field {name!r} is not editable")
+        for name in PUSH_BUTTONS:
+            one_control(found, name, "push button")
+        for index, name in enumerate(CHECK_BOXES):
+            box = one_control(found, name, "check box")
+            if box is None:
+                continue
+            checked = box.getState().contains(pyatspi.STATE_CHECKED)
+            if checked != (index == 0):
+                fail(f"check box {name!r} is {'checked' if checked else 'not checked'} at start")
+        one_control(found, "Option", "group")
+
+        volume_label = one_control(found, "Volume label", "text")
+        if volume_label is not None:
+            text = volume_label.queryText().getText(0, -1)
+            if text != "ISO-LABEL":
+                fail(f"the volume label reads {text!r}, not 'ISO-LABEL'")
+
+        # Close, pressed the way a screen reader presses it, ends the program normally.
+        close = one_control(found, "Close", "push button")
+        if close is not None:
+            action = close.queryAction()
+            names = [action.getName(i) for i in range(action.nActions)]
+            press = next((i for i, n in enumerate(names) if n in ("Press", "press", "click")), None)
+            if press is None:
+                fail(f"Close offers no press action: {names}")
+            else:
+                action.doAction(press)
+                try:
+                    status = process.wait(timeout=20)
+                    if status != 0:
+                        fail(f"the program ended with status {status} after Close")
+                except subprocess.TimeoutExpired:
+                    fail("the program did not end after Close was pressed")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+main()
+if failures:
+    print(f"{len(failures)} check(s) failed", file=sys.stderr)
+    sys.exit(1)
+print("accessibility test passed")
