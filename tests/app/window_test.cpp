@@ -6,6 +6,7 @@
 
 #include "charset_file.h"
 #include "folder_size.h"
+#include "image_commands.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void buildButtons_data();
     void buildButtons();
     void videoDvdIgnoresLabelCharsetAndItems();
+    void injectionProbesRunNothing_data();
+    void injectionProbesRunNothing();
     void aboutBox();
     void closeButtonClosesTheWindow();
 
@@ -313,6 +316,54 @@ void WindowTest::videoDvdIgnoresLabelCharsetAndItems()
     QCOMPARE(terminal.Arguments(),
              QList<QByteArray>({"-T", "Build VIDEO-DVD", "-hold", "-e", "mkisofs", "-dvd-video",
                                 "-udf", "-o", "/o/dvd.img", "/src"}));
+}
+
+void WindowTest::injectionProbesRunNothing_data()
+{
+    QTest::addColumn<QString>("probe");
+    QTest::newRow("command substitution") << "$(touch P)";
+    QTest::newRow("back quotes") << "`touch P`";
+    QTest::newRow("semicolon") << "; touch P";
+    QTest::newRow("pipe") << "| touch P";
+    QTest::newRow("and") << "&& touch P";
+    QTest::newRow("closing the quote") << "' ; touch P ; '";
+    QTest::newRow("double quotes") << "\" ; touch P ; \"";
+    QTest::newRow("newline") << "x\ntouch P";
+    QTest::newRow("redirection") << "> P";
+    QTest::newRow("variable") << "${IFS}touch${IFS}P";
+}
+
+void WindowTest::injectionProbesRunNothing()
+{
+    QFETCH(QString, probe);
+    // Every field and the extra options hold the probe; the stand-in terminal runs the builder
+    // as the real one does, so anything the shell expanded or split would show here.
+    TempDir workingDir;
+    const QString savedDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QString::fromStdString(workingDir.Path())));
+    StandInTerminal terminal(StandInTerminal::Mode::RunningTheBuilder);
+    TForm1 form;
+    form.Edit1->setText(probe);
+    form.Edit2->setText(probe);
+    form.Edit3->setText(probe);
+    form.charset->setText(probe);
+    form.Button3->click();
+    QList<QByteArray> expected = {"-joliet-long", "-T", "-D", "-rational-rock"};
+    for (const std::string &piece : SplitCharsetText(probe.toStdString()))
+        expected << QByteArray::fromStdString(piece);
+    expected << "-V" << probe.toUtf8() << "-o" << probe.toUtf8() << probe.toUtf8();
+    const QList<QByteArray> isoArguments = terminal.Arguments();
+
+    form.Button6->click();
+    const QList<QByteArray> dvdArguments = terminal.Arguments();
+    QDir::setCurrent(savedDir);
+
+    QCOMPARE(isoArguments, expected);
+    QCOMPARE(dvdArguments,
+             QList<QByteArray>({"-dvd-video", "-udf", "-o", probe.toUtf8(), probe.toUtf8()}));
+    QVERIFY(QDir(QString::fromStdString(workingDir.Path())).entryList(QDir::NoDotAndDotDot |
+                                                                      QDir::AllEntries)
+                .isEmpty());
 }
 
 void WindowTest::aboutBox()

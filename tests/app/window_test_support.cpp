@@ -73,11 +73,21 @@ void TypeIntoDialog(const std::function<void()> &action, const QString &text, bo
     action();
 }
 
-StandInTerminal::StandInTerminal() : m_savedPath(qgetenv("PATH"))
+StandInTerminal::StandInTerminal(Mode mode) : m_savedPath(qgetenv("PATH"))
 {
-    const std::string script = m_dir / "xterm";
-    WriteFile(script, "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$QP_XTERM_RECORD\"\n");
-    ::chmod(script.c_str(), 0755);
+    const char record[] = "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$QP_XTERM_RECORD\"\n";
+    const char runAfterE[] = "#!/bin/sh\n"
+                             "while [ $# -gt 0 ] && [ \"$1\" != -e ]; do shift; done\n"
+                             "shift\n"
+                             "exec \"$@\"\n";
+    const std::string terminal = m_dir / "xterm";
+    WriteFile(terminal, mode == Mode::Recording ? record : runAfterE);
+    ::chmod(terminal.c_str(), 0755);
+    if (mode == Mode::RunningTheBuilder) {
+        const std::string builder = m_dir / "mkisofs";
+        WriteFile(builder, record);
+        ::chmod(builder.c_str(), 0755);
+    }
     qputenv("QP_XTERM_RECORD", QByteArray::fromStdString(m_dir / "record"));
     qputenv("PATH", QByteArray::fromStdString(m_dir.Path()) + ":" + m_savedPath);
 }

@@ -43,12 +43,15 @@ ShownBox AnswerBox(const std::function<void()> &action, const QString &buttonTex
 // or presses Escape when cancel is true.
 void TypeIntoDialog(const std::function<void()> &action, const QString &text, bool cancel = false);
 
-// A program named xterm first on the search path while the object lives: it writes the
-// arguments it was given, each followed by a NUL byte, into a file, and exits with 0.
+// A program named xterm first on the search path while the object lives. Recording: it writes
+// the arguments it was given, each followed by a NUL byte, into a file, and exits with 0.
+// RunningTheBuilder: like the real terminal it runs the program after "-e" with exec, no shell,
+// and a stand-in mkisofs beside it records its arguments instead.
 class StandInTerminal
 {
 public:
-    StandInTerminal();
+    enum class Mode { Recording, RunningTheBuilder };
+    explicit StandInTerminal(Mode mode = Mode::Recording);
     ~StandInTerminal();
 
     // Whether it ran, and the arguments of its last run.
