@@ -15,8 +15,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
+
+#include <cstdio>
 
 class WindowTest : public QObject
 {
@@ -50,6 +54,7 @@ private Q_SLOTS:
     void saveDialogCancelChangesNothing();
 
     void errorInAHandlerAnsweredWithOk();
+    void errorWhileTheErrorBoxIsOpenEndsTheProcess();
 };
 
 void WindowTest::controls_data()
@@ -541,8 +546,37 @@ void WindowTest::errorInAHandlerAnsweredWithOk()
     QCOMPARE(about.Icon, int(QMessageBox::Information));
 }
 
+void WindowTest::errorWhileTheErrorBoxIsOpenEndsTheProcess()
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QP_TWO_ERRORS", "1");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QByteArray output = child.readAllStandardOutput();
+    QVERIFY2(output.contains("second error"), output.constData());
+    QVERIFY(!output.contains("not reached"));
+}
+
+// The child of errorWhileTheErrorBoxIsOpenEndsTheProcess: a first error opens the error box,
+// and a second one escapes a handler while the box is still waiting for an answer.
+int RunTwoErrors(int argc, char **argv)
+{
+    QuillpressApplication application(argc, argv);
+    QTimer::singleShot(0, [] { throw InOutError("first error"); });
+    QTimer::singleShot(300, [] { throw InOutError("second error"); });
+    QTimer::singleShot(10000, [] { std::puts("not reached"); });
+    application.exec();
+    return 3;
+}
+
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsSet("QP_TWO_ERRORS"))
+        return RunTwoErrors(argc, argv);
     QuillpressApplication application(argc, argv);
     WindowTest test;
     return QTest::qExec(&test, argc, argv);
