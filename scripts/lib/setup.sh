@@ -10,7 +10,7 @@ RUNTIME_PACKAGES=(xterm genisoimage)
 PACKAGING_PACKAGES=(dpkg-dev file)
 # What the tests need besides: GoogleTest, an X server, tools that drive and read windows, the
 # package checkers, and the accessibility bus with its Python client.
-TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-utils xclip lintian desktop-file-utils appstream
+TEST_PACKAGES=(libgtest-dev libx11-dev xvfb xauth xdotool x11-utils xclip lintian desktop-file-utils appstream
                at-spi2-core python3-pyatspi dbus-daemon)
 
 # Installs the named packages that are missing, through sudo when not run as root; does nothing
