@@ -87,6 +87,55 @@ def one_control(found, name, role_name):
     return matches[0]
 
 
+def find_dialog(application, title):
+    for index in range(application.childCount):
+        window = application.getChildAtIndex(index)
+        if window is not None and window.name == title:
+            return window
+    return None
+
+
+def press(accessible):
+    action = accessible.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    index = next((i for i, n in enumerate(names) if n in ("Press", "press", "click")), None)
+    if index is None:
+        fail(f"{accessible.name!r} offers no press action: {names}")
+        return False
+    action.doAction(index)
+    return True
+
+
+def choose_folder(application, found, folder):
+    """Chooses the folder through the folder dialog, as a screen reader user would: presses
+    "Choose source folder", types the path into the dialog's name field, presses Choose. Returns
+    the text of the folder-size label afterwards, or None."""
+    button = one_control(found, "Choose source folder", "push button")
+    if button is None or not press(button):
+        return None
+    dialog = wait_until(lambda: find_dialog(application, "Verzeichnis auswählen"), 20)
+    if dialog is None:
+        fail("the folder dialog did not appear")
+        return None
+    inside = controls(dialog)
+    name_field = next((a for role, a in inside.get("Directory:", [])
+                       if ROLE_NAMES.get(role) == "text"), None)
+    choose = next((a for role, a in inside.get("Choose", [])
+                   if ROLE_NAMES.get(role) == "push button"), None)
+    if name_field is None or choose is None:
+        fail(f"the folder dialog has no name field or no Choose button: {sorted(inside)}")
+        return None
+    name_field.queryEditableText().setTextContents(folder)
+    press(choose)
+
+    def size_label():
+        labels = [a for name, entries in controls(find_window(application)).items()
+                  for role, a in entries
+                  if name.startswith("Folder size: ") and role == pyatspi.ROLE_LABEL]
+        return labels[0].name if labels else None
+    return wait_until(size_label, 20)
+
+
 def main():
     program = sys.argv[1]
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
@@ -127,6 +176,14 @@ def main():
             text = volume_label.queryText().getText(0, -1)
             if text != "ISO-LABEL":
                 fail(f"the volume label reads {text!r}, not 'ISO-LABEL'")
+
+        # The folder-size label a screen reader announces after a folder is chosen.
+        with tempfile.TemporaryDirectory(prefix="quillpress-a11y-tree-") as folder:
+            with open(os.path.join(folder, "two-mebibytes"), "wb") as data:
+                data.truncate(2 * 1048576)
+            shown = choose_folder(application, found, folder)
+            if shown != "Folder size: 2.00 MB":
+                fail(f"after choosing a folder the size label reads {shown!r}")
 
         # Close, pressed the way a screen reader presses it, ends the program normally.
         close = one_control(found, "Close", "push button")
