@@ -45,6 +45,7 @@ private Q_SLOTS:
     void aboutBox();
     void closeButtonClosesTheWindow();
 
+    void dialogSettings();
     void folderChooser_data();
     void folderChooser();
     void folderChooserCancelChangesNothing();
@@ -399,6 +400,51 @@ void WindowTest::closeButtonClosesTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.Button4->click();
     QVERIFY(!form.isVisible());
+}
+
+void WindowTest::dialogSettings()
+{
+    TForm1 form;
+    struct Seen
+    {
+        QString Title;
+        QStringList Filters;
+        bool Native = true;
+        bool FoldersOnly = true;
+        bool AsksBeforeReplacing = true;
+    };
+    const auto look = [](Seen &seen) {
+        return [&seen](QWidget *dialog) {
+            auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
+            if (fileDialog != nullptr) {
+                seen.Title = fileDialog->windowTitle();
+                seen.Filters = fileDialog->nameFilters();
+                seen.Native = !fileDialog->testOption(QFileDialog::DontUseNativeDialog);
+                seen.FoldersOnly = fileDialog->testOption(QFileDialog::ShowDirsOnly);
+                seen.AsksBeforeReplacing =
+                    !fileDialog->testOption(QFileDialog::DontConfirmOverwrite);
+            }
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        };
+    };
+    Seen chooser;
+    {
+        const WhenModalOpens answer(look(chooser));
+        form.Button1->click();
+    }
+    QCOMPARE(chooser.Title, QString("Verzeichnis auswählen"));
+    QVERIFY(!chooser.Native);
+    QVERIFY(!chooser.FoldersOnly);
+
+    Seen save;
+    {
+        const WhenModalOpens answer(look(save));
+        form.Button2->click();
+    }
+    QCOMPARE(save.Title, QString("Datei sichern als"));
+    QCOMPARE(save.Filters, QStringList{"ISO (*.iso)"});
+    QVERIFY(!save.Native);
+    QVERIFY(!save.AsksBeforeReplacing);
 }
 
 void WindowTest::folderChooser_data()
