@@ -56,9 +56,7 @@ QString MessageOf(const std::exception &error)
 
 } // namespace
 
-QuillpressApplication::QuillpressApplication(int &argc, char **argv) : QApplication(argc, argv)
-{
-}
+QuillpressApplication::QuillpressApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 int QuillpressApplication::Run()
 {

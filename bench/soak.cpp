@@ -201,8 +201,8 @@ int main(int argc, char **argv)
     const Clock::time_point makeStart = Clock::now();
     MakeTree(tree);
     const std::string expectedLabel = FolderSizeText(FolderSize(tree, true));
-    std::printf("tree: %d folders of %d files in %s, made in %.2f s; label \"%s\"\n",
-                kTreeFolders, kFilesPerFolder, tree.c_str(), Seconds(Clock::now() - makeStart),
+    std::printf("tree: %d folders of %d files in %s, made in %.2f s; label \"%s\"\n", kTreeFolders,
+                kFilesPerFolder, tree.c_str(), Seconds(Clock::now() - makeStart),
                 expectedLabel.c_str());
 
     int status = 0;
@@ -316,10 +316,10 @@ int main(int argc, char **argv)
         while (::waitpid(-1, &waitStatus, WNOHANG) > 0)
             ++reaped;
 
-        const long fdGrowth = static_cast<long>(fdsAtEnd.size()) -
-                              static_cast<long>(fdsAfterFirstPress.size());
-        const long fdGrowthAfterWarmUp = static_cast<long>(fdsAtEnd.size()) -
-                                         static_cast<long>(fdsAfterFirstChoice.size());
+        const long fdGrowth =
+            static_cast<long>(fdsAtEnd.size()) - static_cast<long>(fdsAfterFirstPress.size());
+        const long fdGrowthAfterWarmUp =
+            static_cast<long>(fdsAtEnd.size()) - static_cast<long>(fdsAfterFirstChoice.size());
         std::printf("descriptors: after first press %zu, at end %zu (growth %ld); after first "
                     "folder choice %zu (growth since then %ld)\n",
                     fdsAfterFirstPress.size(), fdsAtEnd.size(), fdGrowth,
@@ -333,8 +333,7 @@ int main(int argc, char **argv)
                     "warm-up is the first press and the first folder choice, the baseline is "
                     "taken after the first folder choice (after the first press: %ld KiB)\n",
                     rssAfterFirstChoice, rssAtEnd, rssGrowth, rssAfterFirstPress);
-        std::printf("resident memory after every 250 folder choices (KiB):%s\n",
-                    rssSeries.c_str());
+        std::printf("resident memory after every 250 folder choices (KiB):%s\n", rssSeries.c_str());
         std::printf("elapsed: %.1f s (presses %.1f s, folder choices %.1f s)\n",
                     pressSeconds + choiceSeconds, pressSeconds, choiceSeconds);
 

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A shell word cannot hold a NUL: the input counts up to its first one.
     const void *nul = std::memchr(data, 0, size);
     const std::size_t length =
-        nul == nullptr ? size : static_cast<std::size_t>(static_cast<const std::uint8_t *>(nul) - data);
+        nul == nullptr ? size
+                       : static_cast<std::size_t>(static_cast<const std::uint8_t *>(nul) - data);
     const std::string text(reinterpret_cast<const char *>(data), length);
 
     const std::string quoted = QuoteForShell(text);

@@ -184,8 +184,7 @@ int main(int argc, char **argv)
         if (arguments.size() != next - first) {
             batchFailed = true;
             if (status == 0)
-                std::fprintf(stderr,
-                             "strings %zu to %zu: %zu arguments received for %zu strings\n",
+                std::fprintf(stderr, "strings %zu to %zu: %zu arguments received for %zu strings\n",
                              first, next - 1, arguments.size(), next - first);
         }
         for (std::size_t i = first; i < next; ++i) {

@@ -82,8 +82,9 @@ std::string CharsetFilePath()
 {
     const std::string &executable = ExecutablePath();
     const std::size_t lastSeparator = executable.find_last_of("/\\:");
-    const std::string directory =
-        lastSeparator == std::string::npos ? std::string() : executable.substr(0, lastSeparator + 1);
+    const std::string directory = lastSeparator == std::string::npos
+                                      ? std::string()
+                                      : executable.substr(0, lastSeparator + 1);
     return directory + "charset";
 }
 

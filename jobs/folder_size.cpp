@@ -86,11 +86,11 @@ bool StatFd(int fd, struct stat &st)
 
 class Walker
 {
-  public:
+public:
     Walker(const std::string &path, bool recurse) : m_path(path), m_recurse(recurse) {}
     ByteCount Run();
 
-  private:
+private:
     // A subfolder found while examining a folder's entries, entered after all of them.
     struct Pending
     {

@@ -40,8 +40,8 @@ BuildOutcome BuildIsoJob(const ImageRequest &request)
     args.insert(args.end(), {"-T", "-D", "-rational-rock"});
     for (std::string &piece : SplitCharsetText(request.CharsetText))
         args.push_back(std::move(piece));
-    args.insert(args.end(), {"-V", request.VolumeLabel, "-o", request.OutputFile,
-                             request.SourceFolder});
+    args.insert(args.end(),
+                {"-V", request.VolumeLabel, "-o", request.OutputFile, request.SourceFolder});
 
     outcome.Job.WindowTitle = "Burn ISO";
     outcome.Job.Program = kBuilder;

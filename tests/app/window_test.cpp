@@ -17,8 +17,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -64,22 +64,51 @@ void WindowTest::controls_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QRect>("geometry");
-    QTest::newRow("Label1") << "Label1" << "QLabel" << "Folder" << QRect(8, 12, 48, 13);
-    QTest::newRow("Label2") << "Label2" << "QLabel" << "ISO" << QRect(16, 58, 32, 13);
-    QTest::newRow("Label3") << "Label3" << "QLabel" << "Charset" << QRect(8, 124, 38, 13);
-    QTest::newRow("Label4") << "Label4" << "QLabel" << "" << QRect(56, 34, 344, 17);
-    QTest::newRow("Edit1") << "Edit1" << "QLineEdit" << "" << QRect(56, 8, 328, 23);
-    QTest::newRow("Button1") << "Button1" << "QPushButton" << "..." << QRect(392, 6, 40, 25);
-    QTest::newRow("Edit2") << "Edit2" << "QLineEdit" << "" << QRect(56, 56, 328, 23);
-    QTest::newRow("Button2") << "Button2" << "QPushButton" << "..." << QRect(392, 54, 40, 25);
-    QTest::newRow("Edit3") << "Edit3" << "QLineEdit" << "ISO-LABEL" << QRect(58, 86, 192, 23);
-    QTest::newRow("charset") << "charset" << "QLineEdit" << "" << QRect(56, 120, 328, 23);
-    QTest::newRow("option") << "option" << "QGroupBox" << "Option" << QRect(8, 152, 208, 120);
-    QTest::newRow("Button3") << "Button3" << "QPushButton" << "Make ISO" << QRect(224, 168, 75, 25);
-    QTest::newRow("Button4") << "Button4" << "QPushButton" << "&Close" << QRect(280, 272, 75, 25);
-    QTest::newRow("Button5") << "Button5" << "QPushButton" << "About" << QRect(344, 168, 75, 25);
-    QTest::newRow("Button6") << "Button6" << "QPushButton" << "Make Video-DVD"
-                             << QRect(248, 216, 128, 25);
+    QTest::newRow("Label1") << "Label1"
+                            << "QLabel"
+                            << "Folder" << QRect(8, 12, 48, 13);
+    QTest::newRow("Label2") << "Label2"
+                            << "QLabel"
+                            << "ISO" << QRect(16, 58, 32, 13);
+    QTest::newRow("Label3") << "Label3"
+                            << "QLabel"
+                            << "Charset" << QRect(8, 124, 38, 13);
+    QTest::newRow("Label4") << "Label4"
+                            << "QLabel"
+                            << "" << QRect(56, 34, 344, 17);
+    QTest::newRow("Edit1") << "Edit1"
+                           << "QLineEdit"
+                           << "" << QRect(56, 8, 328, 23);
+    QTest::newRow("Button1") << "Button1"
+                             << "QPushButton"
+                             << "..." << QRect(392, 6, 40, 25);
+    QTest::newRow("Edit2") << "Edit2"
+                           << "QLineEdit"
+                           << "" << QRect(56, 56, 328, 23);
+    QTest::newRow("Button2") << "Button2"
+                             << "QPushButton"
+                             << "..." << QRect(392, 54, 40, 25);
+    QTest::newRow("Edit3") << "Edit3"
+                           << "QLineEdit"
+                           << "ISO-LABEL" << QRect(58, 86, 192, 23);
+    QTest::newRow("charset") << "charset"
+                             << "QLineEdit"
+                             << "" << QRect(56, 120, 328, 23);
+    QTest::newRow("option") << "option"
+                            << "QGroupBox"
+                            << "Option" << QRect(8, 152, 208, 120);
+    QTest::newRow("Button3") << "Button3"
+                             << "QPushButton"
+                             << "Make ISO" << QRect(224, 168, 75, 25);
+    QTest::newRow("Button4") << "Button4"
+                             << "QPushButton"
+                             << "&Close" << QRect(280, 272, 75, 25);
+    QTest::newRow("Button5") << "Button5"
+                             << "QPushButton"
+                             << "About" << QRect(344, 168, 75, 25);
+    QTest::newRow("Button6") << "Button6"
+                             << "QPushButton"
+                             << "Make Video-DVD" << QRect(248, 216, 128, 25);
 }
 
 void WindowTest::controls()
@@ -140,9 +169,9 @@ void WindowTest::tabOrder()
         QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
         order << form.focusWidget()->objectName();
     }
-    QCOMPARE(order, QStringList({"Edit1", "Button1", "Edit2", "Button2", "Edit3", "charset",
-                                 "option0", "option1", "option2", "Button3", "Button4", "Button5",
-                                 "Button6"}));
+    QCOMPARE(order,
+             QStringList({"Edit1", "Button1", "Edit2", "Button2", "Edit3", "charset", "option0",
+                          "option1", "option2", "Button3", "Button4", "Button5", "Button6"}));
 }
 
 void WindowTest::onlyCharsetHasAHint()
@@ -209,8 +238,8 @@ void WindowTest::handlersBoundByName()
     const QList<QPushButton *> buttons = {form.Button1, form.Button2, form.Button3,
                                           form.Button4, form.Button5, form.Button6};
     for (int i = 0; i < buttons.size(); ++i) {
-        const QByteArray slot = QByteArray::number(QSLOT_CODE) + "Button" +
-                                QByteArray::number(i + 1) + "Click()";
+        const QByteArray slot =
+            QByteArray::number(QSLOT_CODE) + "Button" + QByteArray::number(i + 1) + "Click()";
         QVERIFY2(QObject::disconnect(buttons[i], SIGNAL(clicked()), &form, slot.constData()),
                  slot.constData());
     }
@@ -229,31 +258,59 @@ void WindowTest::buildButtons_data()
     const QStringList head = {"-T", "Burn ISO", "-hold", "-e", "mkisofs"};
     const QStringList tail = {"-V", "ISO-LABEL", "-o", "/o/x.iso", "/src"};
     const QList<bool> item0 = {true, false, false};
-    QTest::newRow("item 0 at start") << "/src" << "/o/x.iso" << "ISO-LABEL" << "" << item0 << ""
-                                     << head + QStringList{"-joliet-long", "-T", "-D",
-                                                           "-rational-rock"} + tail;
-    QTest::newRow("no item") << "/src" << "/o/x.iso" << "ISO-LABEL" << "" << QList<bool>{0, 0, 0}
-                             << "" << head + QStringList{"-J", "-T", "-D", "-rational-rock"} + tail;
-    QTest::newRow("item 1") << "/src" << "/o/x.iso" << "ISO-LABEL" << "" << QList<bool>{0, 1, 0}
-                            << ""
-                            << head + QStringList{"-J", "-iso-level", "4", "-T", "-D",
-                                                  "-rational-rock"} + tail;
+    QTest::newRow("item 0 at start")
+        << "/src"
+        << "/o/x.iso"
+        << "ISO-LABEL"
+        << "" << item0 << ""
+        << head + QStringList{"-joliet-long", "-T", "-D", "-rational-rock"} + tail;
+    QTest::newRow("no item") << "/src"
+                             << "/o/x.iso"
+                             << "ISO-LABEL"
+                             << "" << QList<bool>{0, 0, 0} << ""
+                             << head + QStringList{"-J", "-T", "-D", "-rational-rock"} + tail;
+    QTest::newRow("item 1") << "/src"
+                            << "/o/x.iso"
+                            << "ISO-LABEL"
+                            << "" << QList<bool>{0, 1, 0} << ""
+                            << head + QStringList{"-J", "-iso-level", "4",
+                                                  "-T", "-D",         "-rational-rock"} +
+                                   tail;
     QTest::newRow("items 0 1 2 and two words")
-        << "/src" << "/o/x.iso" << "ISO-LABEL" << "  -input-charset\t iso8859-1 "
-        << QList<bool>{1, 1, 1} << ""
-        << head + QStringList{"-joliet-long", "-iso-level", "4", "-udf", "-T", "-D",
-                              "-rational-rock", "-input-charset", "iso8859-1"} + tail;
+        << "/src"
+        << "/o/x.iso"
+        << "ISO-LABEL"
+        << "  -input-charset\t iso8859-1 " << QList<bool>{1, 1, 1} << ""
+        << head + QStringList{"-joliet-long",   "-iso-level",     "4",        "-udf", "-T", "-D",
+                              "-rational-rock", "-input-charset", "iso8859-1"} +
+               tail;
     QTest::newRow("fields with blanks and quotes")
-        << "/my \"src\" $HOME" << "/o/it's a \\ file" << "" << "" << item0 << ""
-        << head + QStringList{"-joliet-long", "-T", "-D", "-rational-rock", "-V", "", "-o",
-                              "/o/it's a \\ file", "/my \"src\" $HOME"};
-    QTest::newRow("folder of one blank") << " " << "x" << "L" << "" << QList<bool>{0, 0, 0} << ""
-                                         << head + QStringList{"-J", "-T", "-D", "-rational-rock",
-                                                               "-V", "L", "-o", "x", " "};
-    QTest::newRow("both empty") << "" << "" << "L" << "" << item0 << "Choose a folder"
-                                << QStringList();
-    QTest::newRow("output empty") << "/src" << "" << "L" << "" << item0 << "Choose an ISO-FILE"
-                                  << QStringList();
+        << "/my \"src\" $HOME"
+        << "/o/it's a \\ file"
+        << ""
+        << "" << item0 << "" << head + QStringList{"-joliet-long",
+                                                   "-T",
+                                                   "-D",
+                                                   "-rational-rock",
+                                                   "-V",
+                                                   "",
+                                                   "-o",
+                                                   "/o/it's a \\ file",
+                                                   "/my \"src\" $HOME"};
+    QTest::newRow("folder of one blank")
+        << " "
+        << "x"
+        << "L"
+        << "" << QList<bool>{0, 0, 0} << ""
+        << head + QStringList{"-J", "-T", "-D", "-rational-rock", "-V", "L", "-o", "x", " "};
+    QTest::newRow("both empty") << ""
+                                << ""
+                                << "L"
+                                << "" << item0 << "Choose a folder" << QStringList();
+    QTest::newRow("output empty") << "/src"
+                                  << ""
+                                  << "L"
+                                  << "" << item0 << "Choose an ISO-FILE" << QStringList();
 }
 
 void WindowTest::buildButtons()
@@ -367,8 +424,8 @@ void WindowTest::injectionProbesRunNothing()
     QCOMPARE(isoArguments, expected);
     QCOMPARE(dvdArguments,
              QList<QByteArray>({"-dvd-video", "-udf", "-o", probe.toUtf8(), probe.toUtf8()}));
-    QVERIFY(QDir(QString::fromStdString(workingDir.Path())).entryList(QDir::NoDotAndDotDot |
-                                                                      QDir::AllEntries)
+    QVERIFY(QDir(QString::fromStdString(workingDir.Path()))
+                .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
                 .isEmpty());
 }
 
@@ -452,10 +509,14 @@ void WindowTest::folderChooser_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expectedRelative");
     QTest::addColumn<bool>("sized");
-    QTest::newRow("a folder") << "tree" << "tree" << true;
-    QTest::newRow("dots resolved") << "tree/sub/../." << "tree" << true;
-    QTest::newRow("a file") << "tree/file" << "tree/file" << false;
-    QTest::newRow("a name that does not exist") << "missing" << "missing" << false;
+    QTest::newRow("a folder") << "tree"
+                              << "tree" << true;
+    QTest::newRow("dots resolved") << "tree/sub/../."
+                                   << "tree" << true;
+    QTest::newRow("a file") << "tree/file"
+                            << "tree/file" << false;
+    QTest::newRow("a name that does not exist") << "missing"
+                                                << "missing" << false;
 }
 
 void WindowTest::folderChooser()
@@ -476,8 +537,7 @@ void WindowTest::folderChooser()
     const QString size =
         QString::fromStdString(FolderSizeText(FolderSize(expected.toStdString(), true)));
     QCOMPARE(form.Label4->text(), size);
-    QCOMPARE(form.Label4->text(),
-             QString(sized ? "Folder size: 3.00 MB" : "Folder size: 0.00 MB"));
+    QCOMPARE(form.Label4->text(), QString(sized ? "Folder size: 3.00 MB" : "Folder size: 0.00 MB"));
 }
 
 void WindowTest::folderChooserCancelChangesNothing()
@@ -528,13 +588,20 @@ void WindowTest::saveDialog_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expectedRelative");
-    QTest::newRow("no dot, nothing there") << "image" << "image.iso";
-    QTest::newRow("another extension") << "image.img" << "image.img";
-    QTest::newRow("ends in a dot") << "image." << "image.";
-    QTest::newRow("a file of that name exists") << "existing" << "existing";
-    QTest::newRow("an existing iso asks nothing") << "old.iso" << "old.iso";
-    QTest::newRow("dot only in a folder name") << "with.dot/image" << "with.dot/image.iso";
-    QTest::newRow("home expanded") << "~" << "~";
+    QTest::newRow("no dot, nothing there") << "image"
+                                           << "image.iso";
+    QTest::newRow("another extension") << "image.img"
+                                       << "image.img";
+    QTest::newRow("ends in a dot") << "image."
+                                   << "image.";
+    QTest::newRow("a file of that name exists") << "existing"
+                                                << "existing";
+    QTest::newRow("an existing iso asks nothing") << "old.iso"
+                                                  << "old.iso";
+    QTest::newRow("dot only in a folder name") << "with.dot/image"
+                                               << "with.dot/image.iso";
+    QTest::newRow("home expanded") << "~"
+                                   << "~";
 }
 
 void WindowTest::saveDialog()
@@ -553,9 +620,9 @@ void WindowTest::saveDialog()
     QString typedHere = typed == "~" ? "~/home-image" : typed;
     TypeIntoDialog([&form] { form.Button2->click(); }, typedHere);
     qputenv("HOME", savedHome);
-    const QString expected = typed == "~" ? QString::fromStdString(dir / "with.dot/home-image.iso")
-                                          : QString::fromStdString(dir.Path()) + "/" +
-                                                expectedRelative;
+    const QString expected = typed == "~"
+                                 ? QString::fromStdString(dir / "with.dot/home-image.iso")
+                                 : QString::fromStdString(dir.Path()) + "/" + expectedRelative;
     QCOMPARE(form.Edit2->text(), expected);
     QVERIFY(form.Label4->text().isEmpty());
 }
@@ -575,7 +642,8 @@ void WindowTest::errorInAHandlerAnsweredWithOk()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(QObject::disconnect(form.Button1, SIGNAL(clicked()), &form, SLOT(Button1Click())));
-    QObject::connect(form.Button1, &QPushButton::clicked, [] { throw InOutError("Access denied"); });
+    QObject::connect(form.Button1, &QPushButton::clicked,
+                     [] { throw InOutError("Access denied"); });
 
     const ShownBox box = AnswerBox([&form] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
     QVERIFY(box.Shown);

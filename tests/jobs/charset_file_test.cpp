@@ -83,7 +83,10 @@ struct LineCase
 };
 
 // Test listings show the case name rather than the bytes of the row.
-void PrintTo(const LineCase &c, std::ostream *out) { *out << c.Name; }
+void PrintTo(const LineCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
 class ReadCharsetLineTest : public ::testing::TestWithParam<LineCase>
 {
@@ -101,16 +104,13 @@ const std::size_t kBuffer = 16384;
 INSTANTIATE_TEST_SUITE_P(
     Contents, ReadCharsetLineTest,
     ::testing::Values(
-        LineCase{"NoLineEnd", "abc", "abc"},
-        LineCase{"LineFeed", "abc\ndef", "abc"},
+        LineCase{"NoLineEnd", "abc", "abc"}, LineCase{"LineFeed", "abc\ndef", "abc"},
         LineCase{"CarriageReturnLineFeed", "abc\r\ndef", "abc"},
         LineCase{"CarriageReturn", "abc\rdef", "abc"},
         LineCase{"LineFeedThenCarriageReturn", "abc\n\rdef", "abc"},
         LineCase{"TrailingLineFeed", "abc\n", "abc"},
-        LineCase{"TrailingCarriageReturn", "abc\r", "abc"},
-        LineCase{"Empty", "", ""},
-        LineCase{"LeadingLineFeed", "\nabc", ""},
-        LineCase{"LeadingCarriageReturn", "\rabc", ""},
+        LineCase{"TrailingCarriageReturn", "abc\r", "abc"}, LineCase{"Empty", "", ""},
+        LineCase{"LeadingLineFeed", "\nabc", ""}, LineCase{"LeadingCarriageReturn", "\rabc", ""},
         LineCase{"OnlyCrLf", "\r\n", ""},
         LineCase{"BlanksKept", " \t-input-charset utf-8 \t\n-x", " \t-input-charset utf-8 \t"},
         LineCase{"NulBytesKept", std::string("a\0b\0\n", 5), std::string("a\0b\0", 4)},

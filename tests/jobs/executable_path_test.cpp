@@ -95,7 +95,10 @@ struct NameCase
 };
 
 // Test listings show the case name rather than the bytes of the row.
-void PrintTo(const NameCase &c, std::ostream *out) { *out << c.Name; }
+void PrintTo(const NameCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
 class FileNameWithoutExtensionTest : public ::testing::TestWithParam<NameCase>
 {
@@ -108,20 +111,17 @@ TEST_P(FileNameWithoutExtensionTest, Name)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, FileNameWithoutExtensionTest,
-    ::testing::Values(NameCase{"NoExtension", "/usr/bin/quillpress", "quillpress"},
-                      NameCase{"Extension", "/a/b/prog.bin", "prog"},
-                      NameCase{"DotInFolderOnly", "/a/b.d/prog", "prog"},
-                      NameCase{"LastDotCounts", "/a/prog.tar.gz", "prog.tar"},
-                      NameCase{"BackslashSeparates", "C:\\x\\prog.exe", "prog"},
-                      NameCase{"ColonSeparates", "a:b", "b"},
-                      NameCase{"ColonAfterSlash", "/x/a:b.c", "b"},
-                      NameCase{"BareName", "prog", "prog"},
-                      NameCase{"BareNameWithExtension", "prog.sh", "prog"},
-                      NameCase{"Empty", "", ""},
-                      NameCase{"TrailingSlash", "/a/b/", ""},
-                      NameCase{"TrailingDot", "/a/prog.", "prog"},
-                      NameCase{"HiddenFile", "/a/.profile", ""},
-                      NameCase{"Blanks", "/a/my prog.v2 x", "my prog"}),
+    ::testing::Values(
+        NameCase{"NoExtension", "/usr/bin/quillpress", "quillpress"},
+        NameCase{"Extension", "/a/b/prog.bin", "prog"},
+        NameCase{"DotInFolderOnly", "/a/b.d/prog", "prog"},
+        NameCase{"LastDotCounts", "/a/prog.tar.gz", "prog.tar"},
+        NameCase{"BackslashSeparates", "C:\\x\\prog.exe", "prog"},
+        NameCase{"ColonSeparates", "a:b", "b"}, NameCase{"ColonAfterSlash", "/x/a:b.c", "b"},
+        NameCase{"BareName", "prog", "prog"}, NameCase{"BareNameWithExtension", "prog.sh", "prog"},
+        NameCase{"Empty", "", ""}, NameCase{"TrailingSlash", "/a/b/", ""},
+        NameCase{"TrailingDot", "/a/prog.", "prog"}, NameCase{"HiddenFile", "/a/.profile", ""},
+        NameCase{"Blanks", "/a/my prog.v2 x", "my prog"}),
     [](const auto &info) { return info.param.Name; });
 
 } // namespace

@@ -162,7 +162,7 @@ bool BecomeUnprivileged()
 
 class FolderSizeTest : public ::testing::Test
 {
-  protected:
+protected:
     // The chosen folder of most cases; its parent, the temporary folder, holds nothing else, so
     // its size stays put while a case runs.
     std::string Root() const { return m_temp / "root"; }
@@ -429,7 +429,7 @@ ByteCount MakeComb(const std::string &base, const std::string &rootName, int dep
 
 class FolderSizeDeepTest : public FolderSizeTest
 {
-  protected:
+protected:
     void SetUp() override {}
     void TearDown() override { RemoveTree(m_temp.Path(), "root"); }
 };
@@ -496,7 +496,7 @@ void PrintTo(const Restricted &restricted, std::ostream *out)
 class FolderSizePermissionTest : public FolderSizeTest,
                                  public ::testing::WithParamInterface<Restricted>
 {
-  protected:
+protected:
     void TearDown() override
     {
         ::chmod(In("sub").c_str(), 0755);

@@ -34,7 +34,10 @@ struct CheckCase
 };
 
 // Test listings show the case name rather than the bytes of the row.
-void PrintTo(const CheckCase &c, std::ostream *out) { *out << c.Name; }
+void PrintTo(const CheckCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
 class InputCheckTest : public ::testing::TestWithParam<CheckCase>
 {
@@ -62,22 +65,22 @@ TEST_P(InputCheckTest, VideoDvdJobReportsTheFirstFailedCheck)
     const BuildOutcome outcome = BuildVideoDvdJob(c.SourceFolder, c.OutputFile);
     EXPECT_EQ(outcome.Message, c.Message);
     if (c.Message.empty()) {
-        EXPECT_EQ(outcome.Job.Arguments, (Args{"-dvd-video", "-udf", "-o", c.OutputFile, c.SourceFolder}));
+        EXPECT_EQ(outcome.Job.Arguments,
+                  (Args{"-dvd-video", "-udf", "-o", c.OutputFile, c.SourceFolder}));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, InputCheckTest,
-    ::testing::Values(
-        CheckCase{"BothEmpty", "", "", "Choose a folder"},
-        CheckCase{"FolderEmpty", "", "/tmp/out.iso", "Choose a folder"},
-        CheckCase{"OutputEmpty", "/data", "", "Choose an ISO-FILE"},
-        CheckCase{"BothGiven", "/data", "/tmp/out.iso", ""},
-        // Only the empty text fails: blanks are taken as they stand.
-        CheckCase{"FolderSingleBlank", " ", "/tmp/out.iso", ""},
-        CheckCase{"OutputSingleBlank", "/data", " ", ""},
-        CheckCase{"BothSingleBlank", " ", " ", ""},
-        CheckCase{"FolderTabOutputEmpty", "\t", "", "Choose an ISO-FILE"}),
+    ::testing::Values(CheckCase{"BothEmpty", "", "", "Choose a folder"},
+                      CheckCase{"FolderEmpty", "", "/tmp/out.iso", "Choose a folder"},
+                      CheckCase{"OutputEmpty", "/data", "", "Choose an ISO-FILE"},
+                      CheckCase{"BothGiven", "/data", "/tmp/out.iso", ""},
+                      // Only the empty text fails: blanks are taken as they stand.
+                      CheckCase{"FolderSingleBlank", " ", "/tmp/out.iso", ""},
+                      CheckCase{"OutputSingleBlank", "/data", " ", ""},
+                      CheckCase{"BothSingleBlank", " ", " ", ""},
+                      CheckCase{"FolderTabOutputEmpty", "\t", "", "Choose an ISO-FILE"}),
     [](const auto &info) { return info.param.Name; });
 
 // ---------------------------------------------------------------------------------------------
@@ -92,7 +95,10 @@ struct OptionsCase
     Args Expected;
 };
 
-void PrintTo(const OptionsCase &c, std::ostream *out) { *out << c.Name; }
+void PrintTo(const OptionsCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
 class IsoOptionsTest : public ::testing::TestWithParam<OptionsCase>
 {
@@ -122,12 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"LongJoliet", true, false, false, {"-joliet-long", TAIL}},
         OptionsCase{"IsoLevel4", false, true, false, {"-J", "-iso-level", "4", TAIL}},
         OptionsCase{"Udf", false, false, true, {"-J", "-udf", TAIL}},
-        OptionsCase{"LongJolietAndIsoLevel4", true, true, false,
-                    {"-joliet-long", "-iso-level", "4", TAIL}},
+        OptionsCase{
+            "LongJolietAndIsoLevel4", true, true, false, {"-joliet-long", "-iso-level", "4", TAIL}},
         OptionsCase{"LongJolietAndUdf", true, false, true, {"-joliet-long", "-udf", TAIL}},
         OptionsCase{"IsoLevel4AndUdf", false, true, true, {"-J", "-iso-level", "4", "-udf", TAIL}},
-        OptionsCase{"All", true, true, true,
-                    {"-joliet-long", "-iso-level", "4", "-udf", TAIL}}),
+        OptionsCase{"All", true, true, true, {"-joliet-long", "-iso-level", "4", "-udf", TAIL}}),
     [](const auto &info) { return info.param.Name; });
 
 #undef TAIL
@@ -142,7 +147,10 @@ struct CharsetCase
     Args Pieces;
 };
 
-void PrintTo(const CharsetCase &c, std::ostream *out) { *out << c.Name; }
+void PrintTo(const CharsetCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
 class CharsetTextTest : public ::testing::TestWithParam<CharsetCase>
 {
@@ -169,23 +177,27 @@ TEST_P(CharsetTextTest, PiecesGoBetweenFixedOptionsAndLabel)
 INSTANTIATE_TEST_SUITE_P(
     Texts, CharsetTextTest,
     ::testing::Values(
-        CharsetCase{"Empty", "", {}},
-        CharsetCase{"OneSpace", " ", {}},
+        CharsetCase{"Empty", "", {}}, CharsetCase{"OneSpace", " ", {}},
         CharsetCase{"AllBlanks", "  \t \t\t  ", {}},
         CharsetCase{"OneWord", "-input-charset", {"-input-charset"}},
         CharsetCase{"TwoWords", "-input-charset utf-8", {"-input-charset", "utf-8"}},
-        CharsetCase{"RepeatedLeadingTrailingBlanks", "  \t-input-charset \t  utf-8\t ",
+        CharsetCase{"RepeatedLeadingTrailingBlanks",
+                    "  \t-input-charset \t  utf-8\t ",
                     {"-input-charset", "utf-8"}},
         CharsetCase{"TabsOnly", "a\tb\t\tc", {"a", "b", "c"}},
-        CharsetCase{"QuotesStayInsidePieces", "-V \"My Disc\" 'x y'",
-                    {"-V", "\"My", "Disc\"", "'x", "y'"}},
+        CharsetCase{
+            "QuotesStayInsidePieces", "-V \"My Disc\" 'x y'", {"-V", "\"My", "Disc\"", "'x", "y'"}},
         CharsetCase{"BackslashDoesNotEscapeBlank", "a\\ b", {"a\\", "b"}},
         // Only spaces and tabs are blanks: other control characters stay inside a piece.
         CharsetCase{"NewlineIsNoBlank", "a\nb c", {"a\nb", "c"}},
         CharsetCase{"LeadingTrailingNewlineKept", "\na\n", {"\na\n"}},
         CharsetCase{"CarriageReturnIsNoBlank", "a\rb", {"a\rb"}},
         CharsetCase{"VerticalTabAndFormFeedAreNoBlanks", "a\vb\fc", {"a\vb\fc"}},
-        CharsetCase{"NoBreakSpaceIsNoBlank", "a\xc2\xa0" "b", {"a\xc2\xa0" "b"}},
+        CharsetCase{"NoBreakSpaceIsNoBlank",
+                    "a\xc2\xa0"
+                    "b",
+                    {"a\xc2\xa0"
+                     "b"}},
         CharsetCase{"ShellCharactersKept", "$(id) `id` ;* ~x", {"$(id)", "`id`", ";*", "~x"}}),
     [](const auto &info) { return info.param.Name; });
 
@@ -198,7 +210,10 @@ struct FieldCase
     std::string Value;
 };
 
-void PrintTo(const FieldCase &c, std::ostream *out) { *out << c.Name; }
+void PrintTo(const FieldCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
 class FieldValueTest : public ::testing::TestWithParam<FieldCase>
 {
@@ -212,8 +227,8 @@ TEST_P(FieldValueTest, IsoJobTakesEachFieldAsOneArgument)
     request.OutputFile = "out" + v;
     request.VolumeLabel = "label" + v;
 
-    EXPECT_EQ(BuildIsoJob(request).Job.Arguments,
-              (Args{"-J", "-T", "-D", "-rational-rock", "-V", "label" + v, "-o", "out" + v, "src" + v}));
+    EXPECT_EQ(BuildIsoJob(request).Job.Arguments, (Args{"-J", "-T", "-D", "-rational-rock", "-V",
+                                                        "label" + v, "-o", "out" + v, "src" + v}));
 }
 
 TEST_P(FieldValueTest, VideoDvdJobTakesEachFieldAsOneArgument)
@@ -223,24 +238,24 @@ TEST_P(FieldValueTest, VideoDvdJobTakesEachFieldAsOneArgument)
               (Args{"-dvd-video", "-udf", "-o", "out" + v, "src" + v}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, FieldValueTest,
-    ::testing::Values(FieldCase{"Blanks", "  my  disc\t2 "},
-                      FieldCase{"SingleQuotes", "it's 'here'"},
-                      FieldCase{"DoubleQuotes", "say \"hi\""},
-                      FieldCase{"Backslashes", "C:\\x\\ y\\"},
-                      FieldCase{"Dollars", "$HOME ${PATH} $(id) $"},
-                      FieldCase{"Backquotes", "`id`"},
-                      FieldCase{"Newline", "two\nlines"},
-                      FieldCase{"HighBytes", "caf\xc3\xa9 \xff\xfe"}),
-    [](const auto &info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Values, FieldValueTest,
+                         ::testing::Values(FieldCase{"Blanks", "  my  disc\t2 "},
+                                           FieldCase{"SingleQuotes", "it's 'here'"},
+                                           FieldCase{"DoubleQuotes", "say \"hi\""},
+                                           FieldCase{"Backslashes", "C:\\x\\ y\\"},
+                                           FieldCase{"Dollars", "$HOME ${PATH} $(id) $"},
+                                           FieldCase{"Backquotes", "`id`"},
+                                           FieldCase{"Newline", "two\nlines"},
+                                           FieldCase{"HighBytes", "caf\xc3\xa9 \xff\xfe"}),
+                         [](const auto &info) { return info.param.Name; });
 
 TEST(IsoJob, EmptyLabelIsAnEmptyArgument)
 {
     ImageRequest request = PlainRequest();
     request.VolumeLabel = "";
     EXPECT_EQ(BuildIsoJob(request).Job.Arguments,
-              (Args{"-J", "-T", "-D", "-rational-rock", "-V", "", "-o", "/tmp/out.iso", "/home/user/data"}));
+              (Args{"-J", "-T", "-D", "-rational-rock", "-V", "", "-o", "/tmp/out.iso",
+                    "/home/user/data"}));
 }
 
 TEST(IsoJob, BlankFolderBecomesItsOwnArgument)
@@ -275,7 +290,8 @@ TEST(VideoDvdJob, FixedArgumentsAndTitle)
     ASSERT_EQ(outcome.Message, "");
     EXPECT_EQ(outcome.Job.WindowTitle, "Build VIDEO-DVD");
     EXPECT_EQ(outcome.Job.Program, "mkisofs");
-    EXPECT_EQ(outcome.Job.Arguments, (Args{"-dvd-video", "-udf", "-o", "/tmp/film.iso", "/media/dvd"}));
+    EXPECT_EQ(outcome.Job.Arguments,
+              (Args{"-dvd-video", "-udf", "-o", "/tmp/film.iso", "/media/dvd"}));
 }
 
 TEST(VideoDvdJob, FailedCheckLeavesNoJob)

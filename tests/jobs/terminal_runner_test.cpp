@@ -10,8 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,7 +114,10 @@ struct QuoteCase
 };
 
 // Test listings show the case name rather than the bytes of the row.
-void PrintTo(const QuoteCase &c, std::ostream *out) { *out << c.Name; }
+void PrintTo(const QuoteCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
 class QuoteForShellTest : public ::testing::TestWithParam<QuoteCase>
 {
@@ -127,10 +130,8 @@ TEST_P(QuoteForShellTest, ExactText)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, QuoteForShellTest,
-    ::testing::Values(QuoteCase{"Empty", "", "''"},
-                      QuoteCase{"Word", "abc", "'abc'"},
-                      QuoteCase{"Blank", " ", "' '"},
-                      QuoteCase{"InnerQuote", "it's", "'it'\\''s'"},
+    ::testing::Values(QuoteCase{"Empty", "", "''"}, QuoteCase{"Word", "abc", "'abc'"},
+                      QuoteCase{"Blank", " ", "' '"}, QuoteCase{"InnerQuote", "it's", "'it'\\''s'"},
                       QuoteCase{"OnlyQuote", "'", "''\\'''"},
                       QuoteCase{"TwoQuotes", "''", "''\\'''\\'''"},
                       QuoteCase{"QuotesAtEnds", "'a'", "''\\''a'\\'''"},
@@ -147,7 +148,10 @@ struct NastyCase
     std::string Text;
 };
 
-void PrintTo(const NastyCase &c, std::ostream *out) { *out << c.Name; }
+void PrintTo(const NastyCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
 class ShellRoundTripTest : public RecorderFixture, public ::testing::WithParamInterface<NastyCase>
 {
@@ -163,33 +167,21 @@ TEST_P(ShellRoundTripTest, ArgumentArrivesUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(
     Nasty, ShellRoundTripTest,
-    ::testing::Values(NastyCase{"Empty", ""},
-                      NastyCase{"Blanks", "  two  blanks "},
-                      NastyCase{"SingleQuote", "it's"},
-                      NastyCase{"OnlySingleQuotes", "'''"},
-                      NastyCase{"DoubleQuote", "say \"hi\""},
-                      NastyCase{"Backslashes", "a\\b\\\\c\\"},
-                      NastyCase{"BackslashN", "\\n\\0\\t"},
-                      NastyCase{"Dollar", "$HOME $1 $@ $$ $"},
-                      NastyCase{"Backquote", "`id`"},
-                      NastyCase{"CommandSubstitution", "$(id)"},
-                      NastyCase{"Semicolon", "a; exit 9"},
-                      NastyCase{"Ampersand", "a & b && c || d | e"},
-                      NastyCase{"Redirection", "> x < y 2>&1"},
-                      NastyCase{"Globs", "* ? [a-z] /*"},
-                      NastyCase{"TildeAtStart", "~"},
-                      NastyCase{"TildeUser", "~root/x"},
-                      NastyCase{"Newline", "line1\nline2\n"},
-                      NastyCase{"Tab", "\tx\t"},
-                      NastyCase{"Hash", "# comment"},
-                      NastyCase{"Braces", "{a,b} ${x:-y}"},
-                      NastyCase{"Percent", "%s %d %%"},
-                      NastyCase{"LeadingDash", "-n"},
-                      NastyCase{"DoubleDash", "--"},
-                      NastyCase{"Utf8", "caf\xc3\xa9 \xe2\x82\xac"},
-                      NastyCase{"InvalidUtf8", "\xff\xfe\x80\xc3"},
-                      NastyCase{"ControlBytes", "\x01\x02\x1b[31m\x7f"},
-                      NastyCase{"EscapedQuoteMix", "'\\''"}),
+    ::testing::Values(
+        NastyCase{"Empty", ""}, NastyCase{"Blanks", "  two  blanks "},
+        NastyCase{"SingleQuote", "it's"}, NastyCase{"OnlySingleQuotes", "'''"},
+        NastyCase{"DoubleQuote", "say \"hi\""}, NastyCase{"Backslashes", "a\\b\\\\c\\"},
+        NastyCase{"BackslashN", "\\n\\0\\t"}, NastyCase{"Dollar", "$HOME $1 $@ $$ $"},
+        NastyCase{"Backquote", "`id`"}, NastyCase{"CommandSubstitution", "$(id)"},
+        NastyCase{"Semicolon", "a; exit 9"}, NastyCase{"Ampersand", "a & b && c || d | e"},
+        NastyCase{"Redirection", "> x < y 2>&1"}, NastyCase{"Globs", "* ? [a-z] /*"},
+        NastyCase{"TildeAtStart", "~"}, NastyCase{"TildeUser", "~root/x"},
+        NastyCase{"Newline", "line1\nline2\n"}, NastyCase{"Tab", "\tx\t"},
+        NastyCase{"Hash", "# comment"}, NastyCase{"Braces", "{a,b} ${x:-y}"},
+        NastyCase{"Percent", "%s %d %%"}, NastyCase{"LeadingDash", "-n"},
+        NastyCase{"DoubleDash", "--"}, NastyCase{"Utf8", "caf\xc3\xa9 \xe2\x82\xac"},
+        NastyCase{"InvalidUtf8", "\xff\xfe\x80\xc3"},
+        NastyCase{"ControlBytes", "\x01\x02\x1b[31m\x7f"}, NastyCase{"EscapedQuoteMix", "'\\''"}),
     [](const auto &info) { return info.param.Name; });
 
 TEST_F(RecorderFixture, RandomBytesRoundTrip)
@@ -219,7 +211,10 @@ struct StatusCase
     int Status;
 };
 
-void PrintTo(const StatusCase &c, std::ostream *out) { *out << c.Name; }
+void PrintTo(const StatusCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
 class ShellStatusTest : public ::testing::TestWithParam<StatusCase>
 {
@@ -232,16 +227,13 @@ TEST_P(ShellStatusTest, DecodedStatus)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, ShellStatusTest,
-    ::testing::Values(StatusCase{"Exit0", "exit 0", 0},
-                      StatusCase{"Exit3", "exit 3", 3},
-                      StatusCase{"Exit255", "exit 255", 255},
-                      StatusCase{"Exit256WrapsToZero", "exit 256", 0},
-                      StatusCase{"LastCommandDecides", "true; false", 1},
-                      StatusCase{"Kill9", "kill -9 $$", -9},
-                      StatusCase{"KillTerm", "kill -TERM $$", -15},
-                      StatusCase{"KillHup", "kill -HUP $$", -1},
-                      StatusCase{"CommandNotFound", "quillpress-no-such-program-4711", 127},
-                      StatusCase{"SyntaxError", "if", 2}),
+    ::testing::Values(
+        StatusCase{"Exit0", "exit 0", 0}, StatusCase{"Exit3", "exit 3", 3},
+        StatusCase{"Exit255", "exit 255", 255}, StatusCase{"Exit256WrapsToZero", "exit 256", 0},
+        StatusCase{"LastCommandDecides", "true; false", 1}, StatusCase{"Kill9", "kill -9 $$", -9},
+        StatusCase{"KillTerm", "kill -TERM $$", -15}, StatusCase{"KillHup", "kill -HUP $$", -1},
+        StatusCase{"CommandNotFound", "quillpress-no-such-program-4711", 127},
+        StatusCase{"SyntaxError", "if", 2}),
     [](const auto &info) { return info.param.Name; });
 
 TEST(RunShellCommand, FileThatIsNotExecutable)
@@ -334,7 +326,10 @@ struct WaitCase
     int Decoded;
 };
 
-void PrintTo(const WaitCase &c, std::ostream *out) { *out << c.Name; }
+void PrintTo(const WaitCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
 class DecodeWaitStatusTest : public ::testing::TestWithParam<WaitCase>
 {
@@ -345,24 +340,33 @@ TEST_P(DecodeWaitStatusTest, Decoded)
     EXPECT_EQ(DecodeWaitStatus(GetParam().WaitStatus), GetParam().Decoded);
 }
 
-constexpr int Exited(int code) { return code << 8; }
-constexpr int Signalled(int signal) { return signal; }
-constexpr int Dumped(int signal) { return signal | 0x80; }
-constexpr int Stopped(int signal) { return (signal << 8) | 0x7f; }
+constexpr int Exited(int code)
+{
+    return code << 8;
+}
+constexpr int Signalled(int signal)
+{
+    return signal;
+}
+constexpr int Dumped(int signal)
+{
+    return signal | 0x80;
+}
+constexpr int Stopped(int signal)
+{
+    return (signal << 8) | 0x7f;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, DecodeWaitStatusTest,
-    ::testing::Values(WaitCase{"Exit0", Exited(0), 0},
-                      WaitCase{"Exit1", Exited(1), 1},
-                      WaitCase{"Exit127", Exited(127), 127},
-                      WaitCase{"Exit255", Exited(255), 255},
+    ::testing::Values(WaitCase{"Exit0", Exited(0), 0}, WaitCase{"Exit1", Exited(1), 1},
+                      WaitCase{"Exit127", Exited(127), 127}, WaitCase{"Exit255", Exited(255), 255},
                       WaitCase{"Killed", Signalled(SIGKILL), -9},
                       WaitCase{"Terminated", Signalled(SIGTERM), -15},
                       WaitCase{"Hangup", Signalled(SIGHUP), -1},
                       WaitCase{"SegvWithCore", Dumped(SIGSEGV), -(11 + 128)},
                       WaitCase{"AbortWithCore", Dumped(SIGABRT), -(6 + 128)},
-                      WaitCase{"Stopped", Stopped(SIGSTOP), -1},
-                      WaitCase{"Continued", 0xffff, -1}),
+                      WaitCase{"Stopped", Stopped(SIGSTOP), -1}, WaitCase{"Continued", 0xffff, -1}),
     [](const auto &info) { return info.param.Name; });
 
 // ---------------------------------------------------------------------------------------------
@@ -394,8 +398,20 @@ TEST_F(TerminalFixture, ExactArgumentVector)
     TerminalJob job;
     job.WindowTitle = "Burn ISO";
     job.Program = "mkisofs";
-    job.Arguments = {"-J", "-V", "", "-o", "/tmp/my disc's \"1\".iso", "back\\slash", "$HOME",
-                     "`id`", "a;b", "*", "", " ", "tab\there", "new\nline"};
+    job.Arguments = {"-J",
+                     "-V",
+                     "",
+                     "-o",
+                     "/tmp/my disc's \"1\".iso",
+                     "back\\slash",
+                     "$HOME",
+                     "`id`",
+                     "a;b",
+                     "*",
+                     "",
+                     " ",
+                     "tab\there",
+                     "new\nline"};
 
     EXPECT_EQ(RunInTerminal(job), 0);
     Args expected = {"-T", "Burn ISO", "-hold", "-e", "mkisofs"};
