@@ -3,13 +3,30 @@
 
 #include "quillpress_application.h"
 
+#include <QScreen>
+
 namespace {
+
+// A message box that stands in the middle of the screen, not of the window that is active.
+class CentredMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        // The box settles its size only as it is shown, so it is placed after that.
+        QMessageBox::showEvent(event);
+        move(screen()->geometry().center() - rect().center());
+    }
+};
 
 QMessageBox::StandardButton Show(QMessageBox::Icon icon, const QString &title, const QString &text,
                                  QMessageBox::StandardButtons buttons)
 {
-    // No parent: the box is centred on the screen and blocks every window of the program.
-    QMessageBox box(icon, title, text, buttons);
+    // No parent: the box blocks every window of the program.
+    CentredMessageBox box(icon, title, text, buttons);
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(QStringLiteral("MessageBox"));
     const int answer = box.exec();

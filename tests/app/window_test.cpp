@@ -346,6 +346,7 @@ void WindowTest::buildButtons()
             QCOMPARE(box.Text, message);
             QCOMPARE(box.Title, ApplicationTitle());
             QCOMPARE(box.Icon, int(QMessageBox::Information));
+            QVERIFY(box.OffCentre <= 1);
             QVERIFY(!terminal.Ran());
             QCOMPARE(form.Edit1->text(), folder);
             continue;
@@ -438,6 +439,7 @@ void WindowTest::aboutBox()
     QCOMPARE(box.Title, ApplicationTitle());
     QCOMPARE(box.Title, QString("window_test"));
     QCOMPARE(box.Icon, int(QMessageBox::Information));
+    QVERIFY2(box.OffCentre <= 1, qPrintable(QString::number(box.OffCentre)));
     const QStringList lines = box.Text.split('\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY(!box.Text.contains('\r'));
@@ -649,6 +651,7 @@ void WindowTest::errorInAHandlerAnsweredWithOk()
     QVERIFY(box.Shown);
     QCOMPARE(box.Title, QString("window_test"));
     QCOMPARE(box.Icon, int(QMessageBox::Critical));
+    QVERIFY(box.OffCentre <= 1);
     QCOMPARE(box.Text,
              QString("Access denied.\n\nPress Ok to ignore.\nPress Cancel to stop the program."));
 

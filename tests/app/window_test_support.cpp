@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -40,6 +41,8 @@ ShownBox AnswerBox(const std::function<void()> &action, const QString &buttonTex
         shown.Title = box->windowTitle();
         shown.Text = box->text();
         shown.Icon = box->icon();
+        shown.OffCentre =
+            (box->geometry().center() - box->screen()->geometry().center()).manhattanLength();
         for (QAbstractButton *button : box->buttons()) {
             if (button->text().remove('&') == buttonText) {
                 button->click();

@@ -36,6 +36,8 @@ struct ShownBox
     QString Text;
     int Icon = 0;
     bool Shown = false;
+    // How far the box's centre lay from the centre of its screen, in pixels.
+    int OffCentre = -1;
 };
 ShownBox AnswerBox(const std::function<void()> &action, const QString &buttonText = "OK");
 
