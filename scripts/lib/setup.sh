@@ -11,7 +11,7 @@ PACKAGING_PACKAGES=(dpkg-dev file)
 # What the tests need besides: GoogleTest, an X server, tools that drive and read windows, the
 # package checkers, and the accessibility bus with its Python client.
 TEST_PACKAGES=(libgtest-dev libx11-dev xvfb xauth xdotool x11-utils xclip lintian desktop-file-utils appstream
-               at-spi2-core python3-pyatspi dbus-daemon)
+               at-spi2-core python3-pyatspi dbus-daemon locales)
 
 # Installs the named packages that are missing, through sudo when not run as root; does nothing
 # when all are installed.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -563,19 +564,34 @@ INSTANTIATE_TEST_SUITE_P(Values, FolderSizeTextTest,
                                            LabelCase{std::numeric_limits<ByteCount>::max(),
                                                      "Folder size: 17592186044415.00 MB"}));
 
+// A locale whose decimal separator is a comma: an installed one, or else de_DE compiled with
+// localedef into dir and found through LOCPATH. Empty when neither can be had.
+std::string CommaLocale(const TempDir &dir)
+{
+    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+        if (std::setlocale(LC_ALL, name) != nullptr)
+            return name;
+    }
+    const std::string compile =
+        "localedef -i de_DE -f UTF-8 '" + dir.Path() + "/de_DE.UTF-8' > /dev/null 2>&1";
+    if (std::system(compile.c_str()) != 0)
+        return {};
+    ::setenv("LOCPATH", dir.Path().c_str(), 1);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+        ::unsetenv("LOCPATH");
+        return {};
+    }
+    return "de_DE.UTF-8";
+}
+
 TEST(FolderSizeTextLocaleTest, IgnoresTheLocale)
 {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
-    const char *chosen = nullptr;
-    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE",
-                             "fr_FR", "ru_RU.UTF-8", "nl_NL.UTF-8"}) {
-        if (std::setlocale(LC_ALL, name) != nullptr) {
-            chosen = name;
-            break;
-        }
-    }
-    if (chosen == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    TempDir dir;
+    const std::string chosen = CommaLocale(dir);
+    if (chosen.empty())
+        GTEST_SKIP() << "no locale with a decimal comma can be had";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     std::locale previous = std::locale::global(std::locale(chosen));
 
     const std::string small = FolderSizeText(1572864);
@@ -583,6 +599,7 @@ TEST(FolderSizeTextLocaleTest, IgnoresTheLocale)
 
     std::locale::global(previous);
     std::setlocale(LC_ALL, saved.c_str());
+    ::unsetenv("LOCPATH");
     EXPECT_EQ(small, "Folder size: 1.00 MB") << chosen;
     EXPECT_EQ(large, "Folder size: 5120000.00 MB") << chosen;
 }
