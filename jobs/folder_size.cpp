@@ -30,6 +30,11 @@ constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NON
 // again from a nearer folder when needed.
 constexpr std::size_t kMaxOpenFolders = 8;
 
+// On the way up from a deep folder, levels whose descriptors were given up are opened again.
+// Opening each from the start would make the ascent quadratic in the depth, so the level at
+// every multiple of this depth is opened first and serves as a nearer start for those below.
+constexpr std::size_t kCheckpointSpacing = 64;
+
 constexpr std::size_t kReadBufferSize = 64 * 1024;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -277,6 +282,12 @@ bool Walker::Reopen(std::size_t depth)
     std::size_t base = depth;
     while (base > 0 && m_frames[base - 1].fd < 0)
         --base;
+    const std::size_t checkpoint = depth - depth % kCheckpointSpacing;
+    if (base <= checkpoint && checkpoint < depth) {
+        if (!Reopen(checkpoint))
+            return false;
+        base = checkpoint + 1;
+    }
     // Frames base..depth are to be reached; base - 1, if any, holds a descriptor.
     int current;
     std::size_t step;
