@@ -54,10 +54,10 @@ def find_application(pid):
     return None
 
 
-def find_window(application):
+def find_window(application, title="Quillpress"):
     for index in range(application.childCount):
         window = application.getChildAtIndex(index)
-        if window is not None and window.name == "Quillpress":
+        if window is not None and window.name == title:
             return window
     return None
 
@@ -87,14 +87,6 @@ def one_control(found, name, role_name):
     return matches[0]
 
 
-def find_dialog(application, title):
-    for index in range(application.childCount):
-        window = application.getChildAtIndex(index)
-        if window is not None and window.name == title:
-            return window
-    return None
-
-
 def press(accessible):
     action = accessible.queryAction()
     names = [action.getName(i) for i in range(action.nActions)]
@@ -113,7 +105,7 @@ def choose_folder(application, found, folder):
     button = one_control(found, "Choose source folder", "push button")
     if button is None or not press(button):
         return None
-    dialog = wait_until(lambda: find_dialog(application, "Verzeichnis auswählen"), 20)
+    dialog = wait_until(lambda: find_window(application, "Verzeichnis auswählen"), 20)
     if dialog is None:
         fail("the folder dialog did not appear")
         return None
@@ -187,20 +179,13 @@ def main():
 
         # Close, pressed the way a screen reader presses it, ends the program normally.
         close = one_control(found, "Close", "push button")
-        if close is not None:
-            action = close.queryAction()
-            names = [action.getName(i) for i in range(action.nActions)]
-            press = next((i for i, n in enumerate(names) if n in ("Press", "press", "click")), None)
-            if press is None:
-                fail(f"Close offers no press action: {names}")
-            else:
-                action.doAction(press)
-                try:
-                    status = process.wait(timeout=20)
-                    if status != 0:
-                        fail(f"the program ended with status {status} after Close")
-                except subprocess.TimeoutExpired:
-                    fail("the program did not end after Close was pressed")
+        if close is not None and press(close):
+            try:
+                status = process.wait(timeout=20)
+                if status != 0:
+                    fail(f"the program ended with status {status} after Close")
+            except subprocess.TimeoutExpired:
+                fail("the program did not end after Close was pressed")
     finally:
         if process.poll() is None:
             process.kill()

@@ -558,32 +558,25 @@ void WindowTest::folderChooserStartsWhereTheLastChoiceWas()
     MakeDir(dir / "a");
     MakeDir(dir / "a/b");
     TForm1 form;
-    QString shownFolder;
-    const auto watchStart = [&shownFolder](QWidget *dialog) {
-        auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
-        shownFolder = fileDialog != nullptr ? fileDialog->directory().absolutePath() : QString();
-        QTest::keyClick(dialog, Qt::Key_Escape);
+    // Opens the folder chooser, cancels it and tells the folder it showed.
+    const auto shownAtStart = [&form] {
+        QString shown;
+        const WhenModalOpens cancel([&shown](QWidget *dialog) {
+            auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
+            shown = fileDialog != nullptr ? fileDialog->directory().absolutePath() : QString();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        form.Button1->click();
+        return shown;
     };
 
-    {
-        const WhenModalOpens cancel(watchStart);
-        form.Button1->click();
-    }
-    QCOMPARE(shownFolder, QDir::currentPath());
+    QCOMPARE(shownAtStart(), QDir::currentPath());
 
     TypeIntoDialog([&form] { form.Button1->click(); }, QString::fromStdString(dir / "a/b"));
     QCOMPARE(form.SelectDirectoryDialog1.FileName, QString::fromStdString(dir / "a/b"));
-    {
-        const WhenModalOpens cancel(watchStart);
-        form.Button1->click();
-    }
-    QCOMPARE(shownFolder, QString::fromStdString(dir / "a"));
+    QCOMPARE(shownAtStart(), QString::fromStdString(dir / "a"));
     QVERIFY(form.SelectDirectoryDialog1.FileName.isEmpty());
-    {
-        const WhenModalOpens cancel(watchStart);
-        form.Button1->click();
-    }
-    QCOMPARE(shownFolder, QString::fromStdString(dir / "a"));
+    QCOMPARE(shownAtStart(), QString::fromStdString(dir / "a"));
 }
 
 void WindowTest::saveDialog_data()
@@ -602,8 +595,8 @@ void WindowTest::saveDialog_data()
                                                   << "old.iso";
     QTest::newRow("dot only in a folder name") << "with.dot/image"
                                                << "with.dot/image.iso";
-    QTest::newRow("home expanded") << "~"
-                                   << "~";
+    QTest::newRow("home expanded") << "~/home-image"
+                                   << "with.dot/home-image.iso";
 }
 
 void WindowTest::saveDialog()
@@ -619,13 +612,9 @@ void WindowTest::saveDialog()
 
     TForm1 form;
     form.SaveDialog1.FileName = QString::fromStdString(dir / "start");
-    QString typedHere = typed == "~" ? "~/home-image" : typed;
-    TypeIntoDialog([&form] { form.Button2->click(); }, typedHere);
+    TypeIntoDialog([&form] { form.Button2->click(); }, typed);
     qputenv("HOME", savedHome);
-    const QString expected = typed == "~"
-                                 ? QString::fromStdString(dir / "with.dot/home-image.iso")
-                                 : QString::fromStdString(dir.Path()) + "/" + expectedRelative;
-    QCOMPARE(form.Edit2->text(), expected);
+    QCOMPARE(form.Edit2->text(), QString::fromStdString(dir.Path()) + "/" + expectedRelative);
     QVERIFY(form.Label4->text().isEmpty());
 }
 

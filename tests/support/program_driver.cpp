@@ -296,20 +296,18 @@ std::optional<int> Process::WaitForExit(Clock::duration timeout)
 
 std::vector<std::string> ProgramEnvironment(const TempDir &dir, bool otherUser)
 {
-    const std::string suppressions = dir / "leaks.supp";
-    WriteFile(suppressions, "leak:libdbus-1.so\n");
+    // The project's suppressions, copied beside the program so that another user reads them too.
+    const std::string suppressions = dir / "lsan.supp";
+    WriteFile(suppressions, ReadFile(QUILLPRESS_LSAN_SUPPRESSIONS));
     ::chmod(suppressions.c_str(), 0644);
     std::vector<std::string> environment;
-    std::string leakOptions = "suppressions=" + suppressions + ":print_suppressions=0";
     for (char **entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
         const std::string name = variable.substr(0, variable.find('='));
-        if (name == "LSAN_OPTIONS")
-            leakOptions = variable.substr(name.size() + 1) + ":" + leakOptions;
-        else if (!otherUser || (name != "XDG_RUNTIME_DIR" && name != "HOME"))
+        if (name != "LSAN_OPTIONS" && (!otherUser || (name != "XDG_RUNTIME_DIR" && name != "HOME")))
             environment.push_back(variable);
     }
-    environment.push_back("LSAN_OPTIONS=" + leakOptions);
+    environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0");
     if (otherUser)
         environment.push_back("HOME=" + dir.Path());
     return environment;

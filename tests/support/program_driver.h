@@ -126,10 +126,10 @@ private:
     std::optional<int> m_status;
 };
 
-// The environment for the program: this one's, with LeakSanitizer told (through a file
-// leaks.supp written into dir) to pass over what the D-Bus library keeps until the end (Qt's
-// platform integration opens it; it is none of ours), and for another user without the folders
-// that belong to this one, HOME being dir. Aborts the test run when the file cannot be written.
+// The environment for the program: this one's, with LeakSanitizer given the project's
+// suppressions (tests/lsan.supp, copied into dir) for what the system's libraries keep until the
+// end, and for another user without the folders that belong to this one, HOME being dir. Aborts
+// the test run when the file cannot be copied.
 std::vector<std::string> ProgramEnvironment(const TempDir &dir, bool otherUser = false);
 
 // The first shown window of the process titled so, once there is one; empty after the timeout
