@@ -38,11 +38,14 @@ build_preset() {
 }
 
 # Starts Xvfb on a free display, exports DISPLAY for it and stops it when the script ends.
+# -noreset: by default the server resets when its last client leaves and refuses the
+# connections that arrive meanwhile, so a program started just as another ended could not open
+# the display.
 start_xvfb() {
     local display
     for display in $(seq 90 199); do
         [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ] && continue
-        Xvfb ":${display}" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb ":${display}" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
         XVFB_PID=$!
         local waited
         for waited in $(seq 1 100); do

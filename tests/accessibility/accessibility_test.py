@@ -135,7 +135,11 @@ def main():
         environment["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="quillpress-a11y-")
     process = subprocess.Popen([program], env=environment)
     try:
-        application = wait_until(lambda: find_application(process.pid), 30)
+        application = wait_until(
+            lambda: process.poll() is not None or find_application(process.pid), 30)
+        if process.poll() is not None:
+            fail(f"the program ended with status {process.returncode} before it showed its window")
+            return
         if application is None:
             fail("the program did not appear on the accessibility bus")
             return

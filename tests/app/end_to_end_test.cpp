@@ -124,14 +124,6 @@ std::vector<std::string> TerminalsBuilding(const std::string &image)
     return terminals;
 }
 
-std::size_t Count(const std::string &text, const std::string &what)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
 // Clicks into a line edit, selects what it holds, and types text in its place.
 void TypeInto(const std::string &window, int x, int y, const std::string &text)
 {
@@ -189,21 +181,9 @@ TEST(EndToEndTest, MakeIsoBuildsTheImageInAHeldTerminalAndTheWindowWaitsForIt)
     TypeInto(window, kLabelX, kLabelY, "QP_E2E_LABEL");
     ClickAt(window, kUdfItemX, kUdfItemY);
 
-    // A terminal that could not open the display ends at once and the handler returns: the
-    // button is pressed again then.
+    ClickAt(window, kMakeIsoX, kMakeIsoY);
     std::vector<std::string> terminals;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::size_t refusals = Count(program.Errors(), "open display");
-        ClickAt(window, kMakeIsoX, kMakeIsoY);
-        WaitUntil(
-            [&] {
-                return !(terminals = TerminalsBuilding(image)).empty() ||
-                       Count(program.Errors(), "open display") > refusals;
-            },
-            20s);
-        if (!terminals.empty() || Count(program.Errors(), "open display") == refusals)
-            break;
-    }
+    WaitUntil([&] { return !(terminals = TerminalsBuilding(image)).empty(); }, 20s);
     ASSERT_EQ(terminals.size(), 1u) << "no terminal titled Burn ISO builds the image\n"
                                     << program.Errors();
     // It is the program's grandchild, through the shell.

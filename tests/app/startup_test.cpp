@@ -98,13 +98,9 @@ const uid_t kNobody = 65534;
 // Whether the user can open a connection to the X server in DISPLAY.
 bool ReachesDisplayAs(uid_t user, const TempDir &dir)
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        Process probe({"xwininfo", "-root"}, ProgramEnvironment(dir, true), "/dev/null",
-                      "/dev/null", user);
-        if (probe.Started() && probe.WaitForExit() == std::optional<int>(0))
-            return true;
-    }
-    return false;
+    Process probe({"xwininfo", "-root"}, ProgramEnvironment(dir, true), "/dev/null", "/dev/null",
+                  user);
+    return probe.Started() && probe.WaitForExit() == std::optional<int>(0);
 }
 
 TEST_P(UnreadableCharsetTest, ShowsTheErrorBoxInsteadOfTheWindow)

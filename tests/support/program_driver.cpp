@@ -33,7 +33,60 @@ std::vector<char *> ArgumentVector(const std::vector<std::string> &words)
     return argv;
 }
 
-CommandOutput RunOnce(const std::vector<std::string> &words, Clock::duration timeout)
+std::string Title(Display *display, Window window)
+{
+    char *name = nullptr;
+    if (::XFetchName(display, window, &name) == 0 || name == nullptr)
+        return {};
+    std::string title = name;
+    ::XFree(name);
+    return title;
+}
+
+// The process that shows the window, as the window tells it (_NET_WM_PID); 0 if untold.
+pid_t ProcessOfWindow(Display *display, Window window)
+{
+    const Atom property = ::XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    pid_t pid = 0;
+    if (::XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                             &items, &after, &data) == Success &&
+        data != nullptr && format == 32 && items == 1)
+        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data));
+    if (data != nullptr)
+        ::XFree(data);
+    return pid;
+}
+
+// Walks the tree below parent; a null title takes every window, shown or not.
+void Collect(Display *display, Window parent, const std::string *title, std::optional<pid_t> owner,
+             std::vector<std::string> &found)
+{
+    Window root = 0, grandParent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (::XQueryTree(display, parent, &root, &grandParent, &children, &count) == 0)
+        return;
+    for (unsigned i = 0; i < count; ++i) {
+        const Window window = children[i];
+        XWindowAttributes attributes;
+        if (::XGetWindowAttributes(display, window, &attributes) == 0)
+            continue;
+        const bool matches = title == nullptr || (attributes.map_state == IsViewable &&
+                                                  Title(display, window) == *title);
+        if (matches && (!owner || ProcessOfWindow(display, window) == *owner))
+            found.push_back(std::to_string(window));
+        Collect(display, window, title, owner, found);
+    }
+    if (children != nullptr)
+        ::XFree(children);
+}
+
+} // namespace
+
+CommandOutput RunTool(const std::vector<std::string> &words, Clock::duration timeout)
 {
     CommandOutput result;
     int out[2], err[2];
@@ -95,59 +148,6 @@ CommandOutput RunOnce(const std::vector<std::string> &words, Clock::duration tim
     return result;
 }
 
-std::string Title(Display *display, Window window)
-{
-    char *name = nullptr;
-    if (::XFetchName(display, window, &name) == 0 || name == nullptr)
-        return {};
-    std::string title = name;
-    ::XFree(name);
-    return title;
-}
-
-// The process that shows the window, as the window tells it (_NET_WM_PID); 0 if untold.
-pid_t ProcessOfWindow(Display *display, Window window)
-{
-    const Atom property = ::XInternAtom(display, "_NET_WM_PID", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    pid_t pid = 0;
-    if (::XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
-                             &items, &after, &data) == Success &&
-        data != nullptr && format == 32 && items == 1)
-        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data));
-    if (data != nullptr)
-        ::XFree(data);
-    return pid;
-}
-
-// Walks the tree below parent; a null title takes every window, shown or not.
-void Collect(Display *display, Window parent, const std::string *title, std::optional<pid_t> owner,
-             std::vector<std::string> &found)
-{
-    Window root = 0, grandParent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (::XQueryTree(display, parent, &root, &grandParent, &children, &count) == 0)
-        return;
-    for (unsigned i = 0; i < count; ++i) {
-        const Window window = children[i];
-        XWindowAttributes attributes;
-        if (::XGetWindowAttributes(display, window, &attributes) == 0)
-            continue;
-        const bool matches = title == nullptr || (attributes.map_state == IsViewable &&
-                                                  Title(display, window) == *title);
-        if (matches && (!owner || ProcessOfWindow(display, window) == *owner))
-            found.push_back(std::to_string(window));
-        Collect(display, window, title, owner, found);
-    }
-    if (children != nullptr)
-        ::XFree(children);
-}
-
-} // namespace
-
 std::vector<std::string> Lines(const std::string &text)
 {
     std::vector<std::string> lines;
@@ -155,24 +155,6 @@ std::vector<std::string> Lines(const std::string &text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-bool TellsDisplayRefused(const std::string &errors)
-{
-    return errors.find("open display") != std::string::npos ||
-           errors.find("could not connect to display") != std::string::npos;
-}
-
-CommandOutput RunTool(const std::vector<std::string> &words, Clock::duration timeout)
-{
-    CommandOutput result;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        result = RunOnce(words, timeout);
-        if (!TellsDisplayRefused(result.Errors))
-            break;
-        std::this_thread::sleep_for(200ms);
-    }
-    return result;
 }
 
 struct XServer::Connection
@@ -190,11 +172,7 @@ XServer::XServer() : m_connection(std::make_unique<Connection>())
 {
     // A window may go between being listed and being asked about; that is no failure.
     ::XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-    for (int attempt = 0; attempt < 5 && m_connection->Server == nullptr; ++attempt) {
-        if (attempt > 0)
-            std::this_thread::sleep_for(200ms);
-        m_connection->Server = ::XOpenDisplay(nullptr);
-    }
+    m_connection->Server = ::XOpenDisplay(nullptr);
 }
 
 XServer::~XServer()
@@ -340,17 +318,6 @@ StartedProgram::~StartedProgram()
         WaitUntil([pid] { return !XServer::Get().HasWindowsOf(pid); }, 5s);
 }
 
-void StartedProgram::Start(std::optional<uid_t> user)
-{
-    m_user = user;
-    if (user) {
-        // The other user must reach the copy and the files beside it.
-        ::chmod(m_dir.Path().c_str(), 0711);
-        ::chmod(m_copy.c_str(), 0755);
-    }
-    Launch();
-}
-
 std::string StartedProgram::Output() const
 {
     return ReadFile(m_dir / "stdout.txt");
@@ -368,22 +335,18 @@ std::vector<std::string> StartedProgram::Windows(const std::string &title)
 
 std::string StartedProgram::WaitForWindow(const std::string &title)
 {
-    for (int attempt = 1;; ++attempt) {
-        const std::string window = ::WaitForWindow(title, *m_process);
-        if (!window.empty())
-            return window;
-        if (attempt == 3 || !m_process->ExitStatus() || !TellsDisplayRefused(Errors()))
-            return {};
-        Launch();
-    }
+    return ::WaitForWindow(title, *m_process);
 }
 
-void StartedProgram::Launch()
+void StartedProgram::Start(std::optional<uid_t> user)
 {
-    m_process.reset();
-    m_process.emplace(std::vector<std::string>{m_copy},
-                      ProgramEnvironment(m_dir, m_user.has_value()), m_dir / "stdout.txt",
-                      m_dir / "stderr.txt", m_user);
+    if (user) {
+        // The other user must reach the copy and the files beside it.
+        ::chmod(m_dir.Path().c_str(), 0711);
+        ::chmod(m_copy.c_str(), 0755);
+    }
+    m_process.emplace(std::vector<std::string>{m_copy}, ProgramEnvironment(m_dir, user.has_value()),
+                      m_dir / "stdout.txt", m_dir / "stderr.txt", user);
     ASSERT_TRUE(m_process->Started());
 }
 

@@ -35,11 +35,6 @@ bool WaitUntil(Condition done, Clock::duration timeout = std::chrono::seconds(15
 // The text cut at its line ends, without them; a last line without an end counts too.
 std::vector<std::string> Lines(const std::string &text);
 
-// Whether an X client's errors tell that it could not open the display. Xvfb now and then resets
-// a connection that is opened while it is ending another client's, so every new X client may fail
-// to start that way and is worth starting again.
-bool TellsDisplayRefused(const std::string &errors);
-
 struct CommandOutput
 {
     int ExitCode = -1; // -1 when the command did not end normally in time
@@ -48,21 +43,21 @@ struct CommandOutput
 };
 
 // Runs a tool found on the search path with this process's environment and captures what it
-// writes; a tool still running after the timeout is killed. An X client that could not open the
-// display is run again, up to three times in all. ExitCode stays -1 when the tool could not be
-// started, was killed, or ended by a signal.
+// writes; a tool still running after the timeout is killed. ExitCode stays -1 when the tool
+// could not be started, was killed, or ended by a signal.
 CommandOutput RunTool(const std::vector<std::string> &words,
                       Clock::duration timeout = std::chrono::seconds(20));
 
 // One connection to the X server in DISPLAY for the whole test run, through which every look
-// at the windows is taken: a tool started for each look would open and close connections all
-// the time, just what makes Xvfb reset the program's. Windows are named by their decimal ids,
+// at the windows is taken, rather than a tool started for each look. The server must not reset
+// when its last client leaves (Xvfb -noreset, as scripts/test starts it): a reset refuses the
+// connections that arrive meanwhile. Windows are named by their decimal ids,
 // as xdotool takes them. X errors (a window gone between being listed and being asked about)
 // are passed over.
 class XServer
 {
 public:
-    // The one connection, opened on first use (five attempts); see Connected.
+    // The one connection, opened on first use; see Connected.
     static XServer &Get();
 
     // Whether the connection could be opened; when not, every look finds nothing.
@@ -169,16 +164,12 @@ public:
     std::vector<std::string> Windows(const std::string &title);
 
     // The first such window once there is one; empty after 20 seconds or once the program has
-    // ended. A program that ended because it could not open the display (see
-    // TellsDisplayRefused) is started again, up to three times in all.
+    // ended.
     std::string WaitForWindow(const std::string &title);
 
 private:
-    void Launch();
-
     TempDir m_dir;
     std::string m_copy;
-    std::optional<uid_t> m_user;
     std::optional<Process> m_process;
 };
 
