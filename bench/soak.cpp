@@ -8,7 +8,6 @@
 #include "quillpress_application.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -7,16 +7,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Quillpress developers")
 set(CPACK_PACKAGE_CONTACT "Quillpress developers <quillpress@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "make CD and DVD images from a folder with mkisofs")
-set(CPACK_PACKAGE_INSTALL_DIRECTORY quillpress)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-# Only the program's own files; the tests and the benchmark are not installed anyway.
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/")
 
-set(CPACK_DEBIAN_PACKAGE_NAME quillpress)
 # A native package (no Debian revision): its changelog is share/doc/quillpress/changelog.gz.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillpress developers <quillpress@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillpress.example.org/")
@@ -32,7 +27,6 @@ held xterm window so that its output can be read before the window is
 closed.")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "xterm, genisoimage")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 

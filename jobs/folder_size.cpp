@@ -56,13 +56,18 @@ bool IsDotOrDotDot(const char *name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// Makes the system call again while a signal interrupts it; returns its last result.
+template <typename Call> auto RetryOnInterrupt(Call call)
+{
+    auto result = call();
+    while (result < 0 && errno == EINTR)
+        result = call();
+    return result;
+}
+
 int OpenAt(int base, const char *name)
 {
-    int fd;
-    do
-        fd = ::openat(base, name, kOpenFlags);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return RetryOnInterrupt([&] { return ::openat(base, name, kOpenFlags); });
 }
 
 void Close(int fd)
@@ -73,20 +78,12 @@ void Close(int fd)
 
 bool StatAt(int base, const char *name, struct stat &st)
 {
-    int result;
-    do
-        result = ::fstatat(base, name, &st, 0);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
+    return RetryOnInterrupt([&] { return ::fstatat(base, name, &st, 0); }) == 0;
 }
 
 bool StatFd(int fd, struct stat &st)
 {
-    int result;
-    do
-        result = ::fstat(fd, &st);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
+    return RetryOnInterrupt([&] { return ::fstat(fd, &st); }) == 0;
 }
 
 class Walker
@@ -197,7 +194,7 @@ void Walker::Enter(int fd, const Identity *expected)
     const Identity id = IdentityOf(st);
     // The entry was checked against the descent path when it was examined; it is checked again
     // only if something else has taken its name since.
-    if (expected != nullptr && !(id == *expected) && OnPath(id)) {
+    if (expected != nullptr && id != *expected && OnPath(id)) {
         Close(fd);
         return;
     }
@@ -226,9 +223,8 @@ void Walker::ReadNames(Frame &frame)
 {
     char *const buffer = m_readBuffer.get();
     for (;;) {
-        const ssize_t length = ::getdents64(frame.fd, buffer, kReadBufferSize);
-        if (length < 0 && errno == EINTR)
-            continue;
+        const ssize_t length =
+            RetryOnInterrupt([&] { return ::getdents64(frame.fd, buffer, kReadBufferSize); });
         if (length <= 0)
             break;
         for (ssize_t offset = 0; offset < length;) {
@@ -331,7 +327,7 @@ bool Walker::Reopen(std::size_t depth)
     }
 
     struct stat st;
-    if (!StatFd(current, st) || !(IdentityOf(st) == m_frames[depth].id)) {
+    if (!StatFd(current, st) || IdentityOf(st) != m_frames[depth].id) {
         Close(current);
         return false;
     }

@@ -9,10 +9,12 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-tools-dev libqt6opengl6-d
 RUNTIME_PACKAGES=(xterm genisoimage)
 # What making the Debian package needs.
 PACKAGING_PACKAGES=(dpkg-dev file)
-# What the tests need besides: GoogleTest, an X server, tools that drive and read windows, the
-# package checkers, and the accessibility bus with its Python client.
-TEST_PACKAGES=(libgtest-dev libx11-dev xvfb xauth xdotool x11-utils xclip lintian desktop-file-utils appstream
-               at-spi2-core python3-pyatspi dbus-daemon locales)
+# An X server of the scripts' own and the tool that drives its windows.
+X_PACKAGES=(xvfb xauth xdotool)
+# What the tests need besides: GoogleTest, tools that read windows, the package checkers, and
+# the accessibility bus with its Python client.
+TEST_PACKAGES=(libgtest-dev libx11-dev "${X_PACKAGES[@]}" x11-utils xclip lintian
+               desktop-file-utils appstream at-spi2-core python3-pyatspi dbus-daemon locales)
 
 # Installs the named packages that are missing, through sudo when not run as root; does nothing
 # when all are installed.
@@ -32,7 +34,7 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# Configures and builds one of the CMake presets (default, sanitize).
+# Configures and builds one of the CMake presets (default, sanitize, run).
 build_preset() {
     cmake --preset "$1"
     cmake --build --preset "$1"
@@ -56,12 +58,16 @@ start_xvfb() {
         done
         if [ -e "/tmp/.X11-unix/X${display}" ]; then
             export DISPLAY=":${display}"
-            trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
+            trap stop_xvfb EXIT
             return 0
         fi
     done
     echo "No X server could be started" >&2
     return 1
+}
+
+stop_xvfb() {
+    kill "$XVFB_PID" 2>/dev/null || true
 }
 
 # A private runtime folder, which Qt wants and a fresh machine's root session lacks.

@@ -98,11 +98,10 @@ def press(accessible):
     return True
 
 
-def choose_folder(application, found, folder):
+def choose_folder(application, button, folder):
     """Chooses the folder through the folder dialog, as a screen reader user would: presses
-    "Choose source folder", types the path into the dialog's name field, presses Choose. Returns
+    the "Choose source folder" button given, types the path into the dialog's name field, presses Choose. Returns
     the text of the folder-size label afterwards, or None."""
-    button = one_control(found, "Choose source folder", "push button")
     if button is None or not press(button):
         return None
     dialog = wait_until(lambda: find_window(application, "Verzeichnis auswählen"), 20)
@@ -147,17 +146,19 @@ def main():
         if window is None:
             fail("the application has no window named Quillpress")
             return
-        found = wait_until(lambda: (lambda f: f if "UDF-Format" in f else None)(controls(window)), 30)
+        def all_controls():
+            found = controls(window)
+            return found if "UDF-Format" in found else None
+        found = wait_until(all_controls, 30)
         if not found:
             fail("the window's controls are not exposed")
             return
 
-        for name in TEXT_FIELDS:
-            field = one_control(found, name, "text")
+        fields = {name: one_control(found, name, "text") for name in TEXT_FIELDS}
+        for name, field in fields.items():
             if field is not None and not field.getState().contains(pyatspi.STATE_EDITABLE):
                 fail(f"text field {name!r} is not editable")
-        for name in PUSH_BUTTONS:
-            one_control(found, name, "push button")
+        buttons = {name: one_control(found, name, "push button") for name in PUSH_BUTTONS}
         for index, name in enumerate(CHECK_BOXES):
             box = one_control(found, name, "check box")
             if box is None:
@@ -167,7 +168,7 @@ def main():
                 fail(f"check box {name!r} is {'checked' if checked else 'not checked'} at start")
         one_control(found, "Option", "group")
 
-        volume_label = one_control(found, "Volume label", "text")
+        volume_label = fields["Volume label"]
         if volume_label is not None:
             text = volume_label.queryText().getText(0, -1)
             if text != "ISO-LABEL":
@@ -177,12 +178,12 @@ def main():
         with tempfile.TemporaryDirectory(prefix="quillpress-a11y-tree-") as folder:
             with open(os.path.join(folder, "two-mebibytes"), "wb") as data:
                 data.truncate(2 * 1048576)
-            shown = choose_folder(application, found, folder)
+            shown = choose_folder(application, buttons["Choose source folder"], folder)
             if shown != "Folder size: 2.00 MB":
                 fail(f"after choosing a folder the size label reads {shown!r}")
 
         # Close, pressed the way a screen reader presses it, ends the program normally.
-        close = one_control(found, "Close", "push button")
+        close = buttons["Close"]
         if close is not None and press(close):
             try:
                 status = process.wait(timeout=20)

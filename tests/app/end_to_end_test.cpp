@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -38,9 +37,11 @@ struct ProcessInfo
 
 std::optional<ProcessInfo> InfoOf(pid_t pid)
 {
+    if (pid <= 0)
+        return std::nullopt;
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat;
-    if (pid <= 0 || !std::getline(in, stat))
+    if (!std::getline(in, stat))
         return std::nullopt;
     // "pid (name) state ppid ...": the name may hold blanks and parentheses, so it ends at the
     // last ")".
@@ -55,24 +56,35 @@ std::optional<ProcessInfo> InfoOf(pid_t pid)
     return info;
 }
 
+// Every process listed in /proc.
+std::vector<pid_t> ProcessIds()
+{
+    std::vector<pid_t> pids;
+    DIR *proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return pids;
+    while (const dirent *entry = ::readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid > 0)
+            pids.push_back(pid);
+    }
+    ::closedir(proc);
+    return pids;
+}
+
 // The processes whose command line holds the text.
 std::vector<pid_t> ProcessesMentioning(const std::string &text)
 {
     std::vector<pid_t> found;
-    DIR *proc = ::opendir("/proc");
-    if (proc == nullptr)
-        return found;
-    while (const dirent *entry = ::readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0)
-            continue;
+    for (const pid_t pid : ProcessIds()) {
+        // A process may end while it is read; the stream then stops (an iterator over its buffer
+        // would throw).
         std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-        const std::string commandLine{std::istreambuf_iterator<char>(in),
-                                      std::istreambuf_iterator<char>()};
-        if (commandLine.find(text) != std::string::npos)
+        std::ostringstream commandLine;
+        commandLine << in.rdbuf();
+        if (commandLine.str().find(text) != std::string::npos)
             found.push_back(pid);
     }
-    ::closedir(proc);
     return found;
 }
 
@@ -80,16 +92,11 @@ std::vector<pid_t> ProcessesMentioning(const std::string &text)
 int LiveChildrenNamed(pid_t parent, const std::string &name)
 {
     int count = 0;
-    DIR *proc = ::opendir("/proc");
-    if (proc == nullptr)
-        return -1;
-    while (const dirent *entry = ::readdir(proc)) {
-        const std::optional<ProcessInfo> info =
-            InfoOf(static_cast<pid_t>(std::atoi(entry->d_name)));
+    for (const pid_t pid : ProcessIds()) {
+        const std::optional<ProcessInfo> info = InfoOf(pid);
         if (info && info->Parent == parent && info->Name == name && info->State != 'Z')
             ++count;
     }
-    ::closedir(proc);
     return count;
 }
 
@@ -207,7 +214,7 @@ TEST(EndToEndTest, MakeIsoBuildsTheImageInAHeldTerminalAndTheWindowWaitsForIt)
     // in the queue, and nothing else starts.
     ClickAt(window, kAboutX, kAboutY);
     std::this_thread::sleep_for(1500ms);
-    EXPECT_TRUE(server.Windows("qp-e2e", pid).empty())
+    EXPECT_TRUE(program.Windows("qp-e2e").empty())
         << "the window answered while the terminal was open";
     EXPECT_FALSE(program.Running().ExitStatus().has_value());
     EXPECT_EQ(TerminalsBuilding(image).size(), 1u);
@@ -217,10 +224,10 @@ TEST(EndToEndTest, MakeIsoBuildsTheImageInAHeldTerminalAndTheWindowWaitsForIt)
     ASSERT_EQ(::kill(terminalPid, SIGTERM), 0);
     EXPECT_TRUE(WaitUntil([&] { return TerminalsBuilding(image).empty(); }))
         << "the terminal stayed";
-    const std::string about = WaitForWindow("qp-e2e", program.Running());
+    const std::string about = program.WaitForWindow("qp-e2e");
     ASSERT_FALSE(about.empty()) << "the waiting click on About was not handled";
     PressKeys(about, {"Return"});
-    EXPECT_TRUE(WaitUntil([&] { return server.Windows("qp-e2e", pid).empty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return program.Windows("qp-e2e").empty(); }));
     EXPECT_EQ(ReadLineEdit(window, kLabelX, kLabelY), std::optional<std::string>("QP_E2E_LABEL"));
 
     const std::string description = RunTool({"isoinfo", "-d", "-i", image}).Text;

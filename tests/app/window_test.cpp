@@ -472,34 +472,32 @@ void WindowTest::dialogSettings()
         bool FoldersOnly = true;
         bool AsksBeforeReplacing = true;
     };
-    const auto look = [](Seen &seen) {
-        return [&seen](QWidget *dialog) {
-            auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
-            if (fileDialog != nullptr) {
-                seen.Title = fileDialog->windowTitle();
-                seen.Filters = fileDialog->nameFilters();
-                seen.Native = !fileDialog->testOption(QFileDialog::DontUseNativeDialog);
-                seen.FoldersOnly = fileDialog->testOption(QFileDialog::ShowDirsOnly);
-                seen.AsksBeforeReplacing =
-                    !fileDialog->testOption(QFileDialog::DontConfirmOverwrite);
-            }
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        };
+    // The settings of the dialog that a click on the button opens; it is then cancelled.
+    const auto seenAfter = [](QPushButton *button) {
+        Seen seen;
+        {
+            const WhenModalOpens answer([&seen](QWidget *dialog) {
+                auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
+                if (fileDialog != nullptr) {
+                    seen.Title = fileDialog->windowTitle();
+                    seen.Filters = fileDialog->nameFilters();
+                    seen.Native = !fileDialog->testOption(QFileDialog::DontUseNativeDialog);
+                    seen.FoldersOnly = fileDialog->testOption(QFileDialog::ShowDirsOnly);
+                    seen.AsksBeforeReplacing =
+                        !fileDialog->testOption(QFileDialog::DontConfirmOverwrite);
+                }
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            });
+            button->click();
+        }
+        return seen;
     };
-    Seen chooser;
-    {
-        const WhenModalOpens answer(look(chooser));
-        form.Button1->click();
-    }
+    const Seen chooser = seenAfter(form.Button1);
     QCOMPARE(chooser.Title, QString("Verzeichnis auswählen"));
     QVERIFY(!chooser.Native);
     QVERIFY(!chooser.FoldersOnly);
 
-    Seen save;
-    {
-        const WhenModalOpens answer(look(save));
-        form.Button2->click();
-    }
+    const Seen save = seenAfter(form.Button2);
     QCOMPARE(save.Title, QString("Datei sichern als"));
     QCOMPARE(save.Filters, QStringList{"ISO (*.iso)"});
     QVERIFY(!save.Native);

@@ -295,8 +295,8 @@ TEST_F(FolderSizeTest, TwoLinksToOneFolderAreBothDescended)
 struct BackLink
 {
     const char *name;
-    std::function<std::string(const std::string &root)> target; // relative or absolute
-    std::function<std::string(const std::string &root)> leadsTo;
+    const char *target;  // relative; null for the chosen folder's absolute path
+    const char *leadsTo; // the folder it leads to, relative to the chosen one ("" for itself)
 };
 
 void PrintTo(const BackLink &backLink, std::ostream *out)
@@ -313,24 +313,22 @@ TEST_P(FolderSizeBackLinkTest, CountedAsEntryNotDescended)
     MakeDir(In("a"));
     MakeDir(In("a/b"));
     MakeFile(In("a/b/file"), 10);
-    MakeSymlink(GetParam().target(Root()), In("a/b/back"));
+    const BackLink &link = GetParam();
+    MakeSymlink(link.target != nullptr ? link.target : Root(), In("a/b/back"));
     const ByteCount root = Size(Root()), a = Size(In("a")), b = Size(In("a/b"));
-    const ByteCount back = Size(GetParam().leadsTo(Root()));
+    const ByteCount back = Size(*link.leadsTo != '\0' ? In(link.leadsTo) : Root());
 
     EXPECT_EQ(FolderSize(Root(), true), 2 * root + 3 * a + 2 * b + Parent() + 10 + back);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, FolderSizeBackLinkTest,
-    ::testing::Values(BackLink{"Itself", [](const std::string &) { return "."; },
-                               [](const std::string &root) { return root + "/a/b"; }},
-                      BackLink{"Parent", [](const std::string &) { return ".."; },
-                               [](const std::string &root) { return root + "/a"; }},
-                      BackLink{"ChosenFolderRelative", [](const std::string &) { return "../.."; },
-                               [](const std::string &root) { return root; }},
-                      BackLink{"ChosenFolderAbsolute", [](const std::string &root) { return root; },
-                               [](const std::string &root) { return root; }}),
-    [](const ::testing::TestParamInfo<BackLink> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Targets, FolderSizeBackLinkTest,
+                         ::testing::Values(BackLink{"Itself", ".", "a/b"},
+                                           BackLink{"Parent", "..", "a"},
+                                           BackLink{"ChosenFolderRelative", "../..", ""},
+                                           BackLink{"ChosenFolderAbsolute", nullptr, ""}),
+                         [](const ::testing::TestParamInfo<BackLink> &info) {
+                             return info.param.name;
+                         });
 
 // Folders linked to each other are each entered from the other's side, once, and there the
 // link back is only an entry.
@@ -497,12 +495,6 @@ void PrintTo(const Restricted &restricted, std::ostream *out)
 class FolderSizePermissionTest : public FolderSizeTest,
                                  public ::testing::WithParamInterface<Restricted>
 {
-protected:
-    void TearDown() override
-    {
-        ::chmod(In("sub").c_str(), 0755);
-        ::chmod(Root().c_str(), 0755);
-    }
 };
 
 TEST_P(FolderSizePermissionTest, WhatCannotBeListedOrExaminedCountsAsAbsent)

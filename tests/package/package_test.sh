@@ -81,8 +81,12 @@ done
 
 # A stripped program without a run path.
 if [ -x "$program" ]; then
-    readelf -S "$program" | grep -q '\.symtab' && fail "usr/bin/quillpress is not stripped"
-    readelf -d "$program" | grep -Eq 'RPATH|RUNPATH' && fail "usr/bin/quillpress has a run path"
+    if ! sections=$(readelf -S "$program") || ! dynamic=$(readelf -d "$program"); then
+        fail "readelf cannot read usr/bin/quillpress"
+    else
+        grep -q '\.symtab' <<<"$sections" && fail "usr/bin/quillpress is not stripped"
+        grep -Eq 'RPATH|RUNPATH' <<<"$dynamic" && fail "usr/bin/quillpress has a run path"
+    fi
 fi
 
 # Compressed reproducibly (gzip -9n): no file name stored, no time stamp.

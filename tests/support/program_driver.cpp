@@ -157,38 +157,33 @@ std::vector<std::string> Lines(const std::string &text)
     return lines;
 }
 
-struct XServer::Connection
-{
-    Display *Server = nullptr;
-};
-
 XServer &XServer::Get()
 {
     static XServer server;
     return server;
 }
 
-XServer::XServer() : m_connection(std::make_unique<Connection>())
+XServer::XServer()
 {
     // A window may go between being listed and being asked about; that is no failure.
     ::XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-    m_connection->Server = ::XOpenDisplay(nullptr);
+    m_display = ::XOpenDisplay(nullptr);
 }
 
 XServer::~XServer()
 {
-    if (m_connection->Server != nullptr)
-        ::XCloseDisplay(m_connection->Server);
+    if (m_display != nullptr)
+        ::XCloseDisplay(m_display);
 }
 
 bool XServer::Connected() const
 {
-    return m_connection->Server != nullptr;
+    return m_display != nullptr;
 }
 
 std::vector<std::string> XServer::Windows(const std::string &title, std::optional<pid_t> owner)
 {
-    Display *display = m_connection->Server;
+    Display *display = m_display;
     std::vector<std::string> found;
     if (display != nullptr)
         Collect(display, DefaultRootWindow(display), &title, owner, found);
@@ -197,7 +192,7 @@ std::vector<std::string> XServer::Windows(const std::string &title, std::optiona
 
 bool XServer::HasWindowsOf(pid_t owner)
 {
-    Display *display = m_connection->Server;
+    Display *display = m_display;
     std::vector<std::string> found;
     if (display != nullptr)
         Collect(display, DefaultRootWindow(display), nullptr, owner, found);
@@ -206,14 +201,14 @@ bool XServer::HasWindowsOf(pid_t owner)
 
 pid_t XServer::ProcessOf(const std::string &window)
 {
-    Display *display = m_connection->Server;
+    Display *display = m_display;
     return display == nullptr ? 0
                               : ProcessOfWindow(display, static_cast<Window>(std::stoul(window)));
 }
 
 std::string XServer::Geometry(const std::string &window)
 {
-    Display *display = m_connection->Server;
+    Display *display = m_display;
     const Window id = static_cast<Window>(std::stoul(window));
     XWindowAttributes attributes;
     int x = 0, y = 0;
@@ -291,18 +286,6 @@ std::vector<std::string> ProgramEnvironment(const TempDir &dir, bool otherUser)
     return environment;
 }
 
-std::string WaitForWindow(const std::string &title, Process &process, Clock::duration timeout)
-{
-    std::vector<std::string> found;
-    WaitUntil(
-        [&] {
-            return !(found = XServer::Get().Windows(title, process.Pid())).empty() ||
-                   process.ExitStatus();
-        },
-        timeout);
-    return found.empty() ? std::string() : found.front();
-}
-
 StartedProgram::StartedProgram(const std::string &executable, const std::string &copyName)
     : m_copy(m_dir / copyName)
 {
@@ -335,7 +318,9 @@ std::vector<std::string> StartedProgram::Windows(const std::string &title)
 
 std::string StartedProgram::WaitForWindow(const std::string &title)
 {
-    return ::WaitForWindow(title, *m_process);
+    std::vector<std::string> found;
+    WaitUntil([&] { return !(found = Windows(title)).empty() || m_process->ExitStatus(); }, 20s);
+    return found.empty() ? std::string() : found.front();
 }
 
 void StartedProgram::Start(std::optional<uid_t> user)
@@ -385,9 +370,9 @@ std::optional<std::string> ReadLineEdit(const std::string &window, int x, int y)
                 .ends_with(marker);
         },
         10s);
-    PressKeys(window, {"End"});
-    for (std::size_t i = 0; i < marker.size(); ++i)
-        PressKeys(window, {"BackSpace"});
+    std::vector<std::string> erase(1 + marker.size(), "BackSpace");
+    erase.front() = "End";
+    PressKeys(window, erase);
     if (!read)
         return std::nullopt;
     return copied.substr(0, copied.size() - marker.size());

@@ -8,7 +8,6 @@
 #include "temp_dir.h"
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -48,6 +47,8 @@ struct CommandOutput
 CommandOutput RunTool(const std::vector<std::string> &words,
                       Clock::duration timeout = std::chrono::seconds(20));
 
+struct _XDisplay; // Xlib's Display
+
 // One connection to the X server in DISPLAY for the whole test run, through which every look
 // at the windows is taken, rather than a tool started for each look. The server must not reset
 // when its last client leaves (Xvfb -noreset, as scripts/test starts it): a reset refuses the
@@ -86,8 +87,7 @@ private:
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;
 
-    struct Connection;
-    std::unique_ptr<Connection> m_connection;
+    _XDisplay *m_display = nullptr;
 };
 
 // A program started with fork and exec (the first word looked up on the search path), its
@@ -126,11 +126,6 @@ private:
 // end, and for another user without the folders that belong to this one, HOME being dir. Aborts
 // the test run when the file cannot be copied.
 std::vector<std::string> ProgramEnvironment(const TempDir &dir, bool otherUser = false);
-
-// The first shown window of the process titled so, once there is one; empty after the timeout
-// or once the process has ended.
-std::string WaitForWindow(const std::string &title, Process &process,
-                          Clock::duration timeout = std::chrono::seconds(20));
 
 // The program copied under a name of the test's choice into a fresh temporary folder, and
 // started from there with ProgramEnvironment, its output and errors kept in stdout.txt and
