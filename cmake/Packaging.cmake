@@ -14,7 +14,6 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillpress.example.org/")
 # The long description; CPack puts the summary above it as the short one and indents it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Quillpress is a small desktop window for making ISO 9660 images of CDs
