@@ -24,7 +24,7 @@ Joliet names, ISO level 4 or UDF, and press Make ISO or Make Video-DVD.
 The image is written by mkisofs from genisoimage, which runs inside a
 held xterm window so that its output can be read before the window is
 closed.")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "xterm, genisoimage")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xterm, genisoimage, fonts-dejavu-extra")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

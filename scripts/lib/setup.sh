@@ -5,8 +5,8 @@
 # qt6-tools-dev does not bring in.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-tools-dev libqt6opengl6-dev qt6-qpa-plugins
                 libgl-dev fonts-dejavu-core)
-# What the program runs: the terminal and the image builder.
-RUNTIME_PACKAGES=(xterm genisoimage)
+# What the program runs: the terminal, the image builder and the window's font.
+RUNTIME_PACKAGES=(xterm genisoimage fonts-dejavu-extra)
 # What making the Debian package needs.
 PACKAGING_PACKAGES=(dpkg-dev file)
 # An X server of the scripts' own and the tool that drives its windows.
@@ -14,7 +14,8 @@ X_PACKAGES=(xvfb xauth xdotool)
 # What the tests need besides: GoogleTest, tools that read windows, the package checkers, and
 # the accessibility bus with its Python client.
 TEST_PACKAGES=(libgtest-dev libx11-dev "${X_PACKAGES[@]}" x11-utils xclip lintian
-               desktop-file-utils appstream at-spi2-core python3-pyatspi dbus-daemon locales)
+               desktop-file-utils appstream diffoscope-minimal at-spi2-core python3-pyatspi
+               dbus-daemon locales)
 
 # Installs the named packages that are missing, through sudo when not run as root; does nothing
 # when all are installed.
