@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package into a temporary folder, unpacks it into a temporary root (it is
-# never installed), and checks that its files are where its metadata says, that the desktop
-# entry and the AppStream metainfo validate, and that the unpacked program opens its window on
-# $DISPLAY. Runs lintian on the package when QUILLPRESS_LINTIAN names it.
+# Builds the Debian package twice, from two copies of the source in differently named folders
+# whose files carry different times, and checks that the two packages are the same bytes (with
+# diffoscope's report of the difference when QUILLPRESS_DIFFOSCOPE names it). Then asks apt
+# whether the package installs, unpacks it into a temporary root (it is never installed), and
+# checks that its files are where its metadata says, that the desktop entry and the AppStream
+# metainfo validate, and that the unpacked program opens its window on $DISPLAY. Runs lintian
+# on the package when QUILLPRESS_LINTIAN names it.
 #
 #   package_test.sh SOURCE_DIR
 set -uo pipefail
@@ -25,19 +28,81 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The package, from a build of its own.
-if ! "$source_dir/scripts/package" --build-dir "$work/build" --output-dir "$work/out" \
-        >"$work/package.out" 2>"$work/package.err"; then
-    cat "$work/package.out" "$work/package.err" >&2
-    echo "FAIL: scripts/package failed" >&2
-    exit 1
-fi
-deb=$(tail -n 1 "$work/package.out")
-if [ ! -f "$deb" ] || [ "$(dirname "$deb")" != "$work/out" ]; then
-    echo "FAIL: scripts/package did not print the package in the output folder: '$deb'" >&2
-    exit 1
-fi
+# The source's files as they are now: the tracked and the new ones of a git checkout, else all
+# but the build folder. The copies are no git checkouts, as a release's source is not.
+list_source_files() {
+    if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
+        git -C "$source_dir" ls-files -z --cached --others --exclude-standard
+    else
+        (cd "$source_dir" && find . -path ./build -prune -o -type f -print0)
+    fi
+}
+copy_source() {
+    mkdir -p "$1"
+    list_source_files | (cd "$source_dir" && while IFS= read -r -d '' file; do
+        [ -e "$file" ] && printf '%s\0' "$file"
+    done) | (cd "$source_dir" && xargs -0 -r cp --parents -t "$1") \
+        || { echo "FAIL: the source could not be copied to $1" >&2; exit 1; }
+}
+
+# Packages the copy in $1 into the build folder $2 and the output folder $3, and prints the
+# path of the package. The time the package records comes from the copy itself, so the
+# caller's SOURCE_DATE_EPOCH is not passed on.
+build_package() {
+    if ! env -u SOURCE_DATE_EPOCH "$1/scripts/package" --build-dir "$2" --output-dir "$3" \
+            >"$2.out" 2>"$2.err"; then
+        cat "$2.out" "$2.err" >&2
+        echo "FAIL: scripts/package failed in $1" >&2
+        exit 1
+    fi
+    local built
+    built=$(tail -n 1 "$2.out")
+    if [ ! -f "$built" ] || [ "$(dirname "$built")" != "$3" ]; then
+        echo "FAIL: scripts/package did not print the package in the output folder: '$built'" >&2
+        exit 1
+    fi
+    echo "$built"
+}
+
+# Two copies whose folder names differ in length, and whose files differ in time: the first
+# copy's files are as new as the copy, the second's are from 2001.
+first=$work/first/quillpress
+second=$work/second-copy-of-the-source/qp
+copy_source "$first"
+copy_source "$second"
+find "$second" -type f -exec touch -d '2001-02-03 04:05:06' {} +
+deb=$(build_package "$first" "$work/first/build" "$work/first/out") || exit 1
+other_deb=$(build_package "$second" "$work/second-copy-of-the-source/other-build" \
+                          "$work/second-copy-of-the-source/packages") || exit 1
 echo "package: $(basename "$deb")"
+sha256sum "$deb" "$other_deb"
+
+# Reproducible: the same bytes from either copy, every file dated by the changelog's first
+# entry, and no trace of the folders it was built in.
+if ! cmp -s "$deb" "$other_deb"; then
+    fail "the two builds of the package differ"
+    if [ -n "${QUILLPRESS_DIFFOSCOPE:-}" ]; then
+        "$QUILLPRESS_DIFFOSCOPE" "$deb" "$other_deb" >&2
+    else
+        echo "diffoscope not found: no report of the difference" >&2
+    fi
+fi
+changelog_date=$(sed -n 's/^ -- .*>  \(.*\)$/\1/p' "$source_dir/data/changelog" | head -n 1)
+expected_time=$(date -u -d "$changelog_date" '+%Y-%m-%d %H:%M:%S')
+while read -r _ _ _ day time path; do
+    [ "$day $time" = "$expected_time" ] || fail "$path is dated $day $time, not $expected_time"
+done < <(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time;
+         dpkg-deb --ctrl-tarfile "$deb" | TZ=UTC tar -tv --full-time)
+
+# Installable: apt finds every dependency and would install the package without removing
+# anything (--reinstall: also where it is installed already).
+apt_out=$(apt-get install --simulate --reinstall "$deb" 2>&1)
+apt_status=$?
+if [ "$apt_status" -ne 0 ] || ! grep -q '^Inst quillpress ' <<<"$apt_out" \
+        || grep -q '^Remv ' <<<"$apt_out"; then
+    echo "$apt_out" >&2
+    fail "apt would not install the package cleanly (status $apt_status)"
+fi
 
 # Control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -45,13 +110,15 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = otherosfs ] || fail "Section is '$(field Section)'"
 [ "$(field Priority)" = optional ] || fail "Priority is '$(field Priority)'"
 depends=", $(field Depends),"
-for needed in xterm genisoimage 'libqt6widgets6 ' 'libc6 '; do
+for needed in xterm genisoimage fonts-dejavu-extra 'libqt6widgets6 ' 'libc6 '; do
     case "$depends" in
         *", $needed"*) ;;
         *) fail "Depends lacks ${needed% }: $depends" ;;
     esac
 done
 field Maintainer | grep -Eq '^[^<]+ <[^@>]+@[^>]+>$' || fail "Maintainer is '$(field Maintainer)'"
+# The project has no public home yet, so the package names none.
+[ -z "$(field Homepage)" ] || fail "the package names a home page: $(field Homepage)"
 # A short description and a long one below it.
 [ "$(field Description | wc -l)" -ge 3 ] || fail "the description has no long part"
 
@@ -66,6 +133,7 @@ done < <(dpkg-deb -c "$deb")
 
 root=$work/root
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x failed" >&2; exit 1; }
+leaks=$(grep -rlF "$work" "$root") && fail "the build's folder $work is named in: $leaks"
 
 id=io.github.quillpress.Quillpress
 program=$root/usr/bin/quillpress
@@ -119,11 +187,12 @@ grep -q '^Exec=quillpress$' "$desktop" || fail "the desktop entry does not run q
 grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
 grep -q '<launchable type="desktop-id">quillpress.desktop</launchable>' "$metainfo" \
     || fail "the metainfo does not launch quillpress.desktop"
+grep -Eq '<url|<screenshot' "$metainfo" && fail "the metainfo names a web address"
 
-# lintian: no errors and no warnings.
+# lintian, with its pedantic, informational and experimental tags: nothing to report.
 if [ -n "${QUILLPRESS_LINTIAN:-}" ]; then
-    "$QUILLPRESS_LINTIAN" --pedantic --fail-on error,warning "$deb" \
-        || fail "lintian reports errors or warnings"
+    "$QUILLPRESS_LINTIAN" --pedantic -I -E --fail-on error,warning,info,pedantic,experimental \
+        "$deb" || fail "lintian reports tags"
 else
     echo "lintian not found: not run"
 fi
