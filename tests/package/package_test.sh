@@ -77,8 +77,8 @@ other_deb=$(build_package "$second" "$work/second-copy-of-the-source/other-build
 echo "package: $(basename "$deb")"
 sha256sum "$deb" "$other_deb"
 
-# Reproducible: the same bytes from either copy, every file dated by the changelog's first
-# entry, and no trace of the folders it was built in.
+# Reproducible: the same bytes from either copy, and every file dated by the changelog's first
+# entry, since the copies are no git checkouts.
 if ! cmp -s "$deb" "$other_deb"; then
     fail "the two builds of the package differ"
     if [ -n "${QUILLPRESS_DIFFOSCOPE:-}" ]; then
@@ -89,10 +89,10 @@ if ! cmp -s "$deb" "$other_deb"; then
 fi
 changelog_date=$(sed -n 's/^ -- .*>  \(.*\)$/\1/p' "$source_dir/data/changelog" | head -n 1)
 expected_time=$(date -u -d "$changelog_date" '+%Y-%m-%d %H:%M:%S')
-while read -r _ _ _ day time path; do
-    [ "$day $time" = "$expected_time" ] || fail "$path is dated $day $time, not $expected_time"
-done < <(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time;
-         dpkg-deb --ctrl-tarfile "$deb" | TZ=UTC tar -tv --full-time)
+misdated=$( (dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time
+             dpkg-deb --ctrl-tarfile "$deb" | TZ=UTC tar -tv --full-time) \
+           | awk -v expected="$expected_time" '$4 " " $5 != expected { print $6 }')
+[ -z "$misdated" ] || fail "not dated $expected_time: $(echo $misdated)"
 
 # Installable: apt finds every dependency and would install the package without removing
 # anything (--reinstall: also where it is installed already).
@@ -133,6 +133,7 @@ done < <(dpkg-deb -c "$deb")
 
 root=$work/root
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x failed" >&2; exit 1; }
+# Nothing of the folders it was built in reaches the package.
 leaks=$(grep -rlF "$work" "$root") && fail "the build's folder $work is named in: $leaks"
 
 id=io.github.quillpress.Quillpress
