@@ -4,8 +4,6 @@
 #include "Unit1.h"
 #include "message_boxes.h"
 
-#include "executable_path.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -96,11 +94,6 @@ void QuillpressApplication::ReportError(const QString &message)
     if (ShowErrorBox(ErrorBoxText(message)) != QMessageBox::Ok)
         EndProcess(0);
     m_reporting = false;
-}
-
-QString ApplicationTitle()
-{
-    return QString::fromStdString(FileNameWithoutExtension(ExecutablePath()));
 }
 
 QString ErrorBoxText(const QString &message)

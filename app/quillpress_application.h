@@ -28,9 +28,6 @@ private:
     bool m_reporting = false;
 };
 
-// The executable's file name without its extension: the title of every box the program shows.
-QString ApplicationTitle();
-
 // The error box's text: the message with a final ".", then the two instructions, the lines
 // separated by carriage returns.
 QString ErrorBoxText(const QString &message);

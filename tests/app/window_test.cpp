@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The main window built from its description, driven in-process on a real X server.
 #include "Unit1.h"
+#include "application_title.h"
 #include "quillpress_application.h"
 #include "window_test_support.h"
 
