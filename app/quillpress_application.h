@@ -17,7 +17,8 @@ public:
     // error box.
     int Run();
 
-    // Hands every event on and reports an error that escapes its handler, then goes on.
+    // Hands every event on. An error that escapes its handler is written to the standard output
+    // (its message and the stack) and then reported in the error box; after OK it goes on.
     bool notify(QObject *receiver, QEvent *event) override;
 
     // Shows the error box for message. Returns when the user chose OK; any other answer ends the

@@ -12,16 +12,24 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 class WindowTest : public QObject
 {
@@ -626,6 +634,42 @@ void WindowTest::saveDialogCancelChangesNothing()
     QVERIFY(form.SaveDialog1.FileName.isEmpty());
 }
 
+// Sends the standard output into a file while it lives, and keeps what the file held when the
+// first message box was shown.
+class OutputBeforeTheBox : public QObject
+{
+public:
+    OutputBeforeTheBox() : m_saved(::dup(STDOUT_FILENO))
+    {
+        std::fflush(stdout);
+        const int file = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(file, STDOUT_FILENO);
+        ::close(file);
+        qApp->installEventFilter(this);
+    }
+    ~OutputBeforeTheBox() override
+    {
+        std::fflush(stdout);
+        ::dup2(m_saved, STDOUT_FILENO);
+        ::close(m_saved);
+    }
+
+    QByteArray Text;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (Text.isNull() && event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched))
+            Text = QByteArray::fromStdString(ReadFile(m_path));
+        return false;
+    }
+
+private:
+    TempDir m_dir;
+    const std::string m_path = m_dir / "stdout";
+    const int m_saved;
+};
+
 void WindowTest::errorInAHandlerAnsweredWithOk()
 {
     TForm1 form;
@@ -635,8 +679,19 @@ void WindowTest::errorInAHandlerAnsweredWithOk()
     QObject::connect(form.Button1, &QPushButton::clicked,
                      [] { throw InOutError("Access denied"); });
 
-    const ShownBox box = AnswerBox([&form] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+    ShownBox box;
+    QByteArray output;
+    {
+        OutputBeforeTheBox captured;
+        box = AnswerBox([&form] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        output = captured.Text;
+    }
     QVERIFY(box.Shown);
+    // The message, then the stack in the form of the run-time error's lines, then an empty line.
+    QVERIFY2(
+        QString::fromUtf8(output).contains(QRegularExpression(
+            R"((?m)^An error escaped an event handler: Access denied\n(  \$[0-9A-F]{8}\n)+\n)")),
+        output.constData());
     QCOMPARE(box.Title, QString("window_test"));
     QCOMPARE(box.Icon, int(QMessageBox::Critical));
     QVERIFY(box.OffCentre <= 1);
