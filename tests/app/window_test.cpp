@@ -602,6 +602,10 @@ void WindowTest::saveDialog_data()
                                                   << "old.iso";
     QTest::newRow("dot only in a folder name") << "with.dot/image"
                                                << "with.dot/image.iso";
+    QTest::newRow("an existing folder is chosen, not entered") << "folder"
+                                                               << "folder";
+    QTest::newRow("an existing folder with a dot is chosen") << "with.dot"
+                                                             << "with.dot";
     QTest::newRow("home expanded") << "~/home-image"
                                    << "with.dot/home-image.iso";
 }
@@ -614,6 +618,7 @@ void WindowTest::saveDialog()
     WriteFile(dir / "existing", "x");
     WriteFile(dir / "old.iso", "x");
     MakeDir(dir / "with.dot");
+    MakeDir(dir / "folder");
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", QByteArray::fromStdString(dir / "with.dot"));
 
