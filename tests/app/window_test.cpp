@@ -45,6 +45,7 @@ private Q_SLOTS:
     void fonts();
     void noDefaultButton();
     void handlersBoundByName();
+    void fieldsTakeTextOfAnyLength();
 
     void buildButtons_data();
     void buildButtons();
@@ -251,6 +252,39 @@ void WindowTest::handlersBoundByName()
             QByteArray::number(QSLOT_CODE) + "Button" + QByteArray::number(i + 1) + "Click()";
         QVERIFY2(QObject::disconnect(buttons[i], SIGNAL(clicked()), &form, slot.constData()),
                  slot.constData());
+    }
+}
+
+void WindowTest::fieldsTakeTextOfAnyLength()
+{
+    // Qt's line edit would cut its text at 32767 characters. The charset file's first line is
+    // taken whole, into the field and on to mkisofs; the other fields keep what they are given.
+    const QByteArray value(50000 - 11, 'x');
+    const QByteArray line = "-publisher " + value;
+    struct BesideTheProgram
+    {
+        const std::string Path = CharsetFilePath();
+        ~BesideTheProgram() { std::remove(Path.c_str()); }
+    } charsetFile;
+    WriteFile(charsetFile.Path, (line + "\nsecond line\n").toStdString());
+
+    StandInTerminal terminal(StandInTerminal::Mode::RunningTheBuilder);
+    TForm1 form;
+    QCOMPARE(form.charset->text().size(), line.size());
+    QCOMPARE(form.charset->text().toUtf8(), line);
+    form.Edit1->setText("/src");
+    form.Edit2->setText("/o/x.iso");
+    form.Button3->click();
+    const QList<QByteArray> arguments = terminal.Arguments();
+    const qsizetype at = arguments.indexOf("-publisher");
+    QVERIFY2(at >= 0 && at + 1 < arguments.size(), "no -publisher and value for mkisofs");
+    QCOMPARE(arguments[at + 1].size(), value.size());
+    QCOMPARE(arguments[at + 1], value);
+
+    const QString text(50000, 'y');
+    for (QLineEdit *field : {form.Edit1, form.Edit2, form.Edit3}) {
+        field->setText(text);
+        QCOMPARE(field->text().size(), text.size());
     }
 }
 
