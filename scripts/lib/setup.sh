@@ -5,8 +5,8 @@
 # qt6-tools-dev does not bring in.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-tools-dev libqt6opengl6-dev qt6-qpa-plugins
                 libgl-dev fonts-dejavu-core)
-# What the program runs: the terminal and the image builder.
-RUNTIME_PACKAGES=(xterm genisoimage)
+# What the program runs: the terminal, the image builder and the window's font.
+RUNTIME_PACKAGES=(xterm genisoimage fonts-dejavu-extra)
 # What making the Debian package needs.
 PACKAGING_PACKAGES=(dpkg-dev file)
 # An X server of the scripts' own and the tool that drives its windows.

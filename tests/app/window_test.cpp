@@ -107,6 +107,15 @@ void WindowTest::controls_data()
     QTest::newRow("option") << "option"
                             << "QGroupBox"
                             << "Option" << QRect(8, 152, 208, 120);
+    QTest::newRow("option0") << "option0"
+                             << "QCheckBox"
+                             << "LONG JOILET (103 char)" << QRect(10, 18, 188, 33);
+    QTest::newRow("option1") << "option1"
+                             << "QCheckBox"
+                             << "ISO-LEVEL 4 (207 char)" << QRect(10, 51, 188, 33);
+    QTest::newRow("option2") << "option2"
+                             << "QCheckBox"
+                             << "UDF-Format" << QRect(10, 84, 188, 33);
     QTest::newRow("Button3") << "Button3"
                              << "QPushButton"
                              << "Make ISO" << QRect(224, 168, 75, 25);
@@ -128,19 +137,45 @@ void WindowTest::controls()
     QFETCH(QString, text);
     QFETCH(QRect, geometry);
     TForm1 form;
+    // The style sheet's fonts reach the controls as they are polished.
+    form.ensurePolished();
     QWidget *control = form.findChild<QWidget *>(name);
     QVERIFY(control != nullptr);
-    QCOMPARE(control->parentWidget(), &form);
+    QWidget *const parent = kind == "QCheckBox" ? form.option : static_cast<QWidget *>(&form);
+    QCOMPARE(control->parentWidget(), parent);
     QCOMPARE(QString(control->metaObject()->className()), kind);
     QCOMPARE(control->geometry(), geometry);
     if (auto *label = qobject_cast<QLabel *>(control))
         QCOMPARE(label->text(), text);
     else if (auto *edit = qobject_cast<QLineEdit *>(control))
         QCOMPARE(edit->text(), text);
-    else if (auto *button = qobject_cast<QPushButton *>(control))
+    else if (auto *button = qobject_cast<QAbstractButton *>(control))
         QCOMPARE(button->text(), text);
     else if (auto *group = qobject_cast<QGroupBox *>(control))
         QCOMPARE(group->title(), text);
+
+    // The caption as shown, in the control's own font, fits the room the control gives it: a
+    // button's or check box's contents as its style lays them out, the group's width above its
+    // first item, a label's or field's contents.
+    QRect room = control->contentsRect();
+    if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QStyle::SubElement contents =
+            kind == "QCheckBox" ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents;
+        room = button->style()->subElementRect(contents, &option, button);
+    } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
+        room = QRect(0, 0, group->width(), group->childrenRect().top());
+    }
+    const QFontMetrics metrics(control->font());
+    const QSize caption(metrics.horizontalAdvance(QString(text).remove('&')), metrics.height());
+    QVERIFY2(caption.width() <= room.width() && caption.height() <= room.height(),
+             qPrintable(QString("the caption needs %1x%2 pixels, the room is %3x%4")
+                            .arg(caption.width())
+                            .arg(caption.height())
+                            .arg(room.width())
+                            .arg(room.height())));
 }
 
 void WindowTest::windowPlaceAndSize()
@@ -216,8 +251,10 @@ void WindowTest::fonts()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     for (QWidget *control : form.findChildren<QWidget *>()) {
-        if (control != form.Button6 && control->parentWidget() == &form)
-            QCOMPARE(control->font().pixelSize(), 15);
+        if (control != form.Button6 && control->parentWidget() == &form) {
+            QCOMPARE(control->font().pixelSize(), 11);
+            QCOMPARE(QFontInfo(control->font()).family(), QString("DejaVu Sans Condensed"));
+        }
     }
     QVERIFY(form.Button6->font().pixelSize() > 0);
     QVERIFY(form.Button6->font().pixelSize() < form.Button3->font().pixelSize());
@@ -377,9 +414,10 @@ void WindowTest::buildButtons()
         QTest::keyClicks(form.Edit3, label);
         QTest::keyClicks(form.charset, charsetText);
         for (int i = 0; i < 3; ++i) {
+            // A check box toggles on its mark or its text, not on the room beyond the text.
+            auto *item = form.findChild<QCheckBox *>(QString("option%1").arg(i));
             if (form.OptionChecked(i) != ticked[i])
-                QTest::mouseClick(form.findChild<QCheckBox *>(QString("option%1").arg(i)),
-                                  Qt::LeftButton);
+                QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(5, item->height() / 2));
             QCOMPARE(form.OptionChecked(i), ticked[i]);
         }
         QPushButton *button = dvd ? form.Button6 : form.Button3;
