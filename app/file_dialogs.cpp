@@ -21,6 +21,14 @@ QString ResolveTyped(const QFileDialog &dialog, const QString &typed)
     return QDir::cleanPath(path);
 }
 
+// Whether what was typed only moves between folders: it ends in "/" or its last part is "." or
+// "..". A typed name of an existing folder is chosen, not entered.
+bool IsFolderStep(const QString &typed)
+{
+    const QString last = typed.section(QLatin1Char('/'), -1);
+    return last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..");
+}
+
 // Qt's own dialog, whose accepting is decided here rather than by its file mode.
 class FileDialog : public QFileDialog
 {
@@ -54,7 +62,7 @@ public:
         if (m_purpose == Purpose::SaveFile) {
             if (typed.isEmpty())
                 return;
-            if (QFileInfo(path).isDir()) {
+            if (IsFolderStep(typed) && QFileInfo(path).isDir()) {
                 setDirectory(path);
                 nameEdit->clear();
                 return;

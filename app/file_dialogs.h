@@ -42,6 +42,7 @@ public:
     QString DefaultExt;
 
     // Runs the dialog modally; true when it was accepted, with the chosen path, completed with
-    // DefaultExt where that applies, in FileName. An existing file is accepted without a question.
+    // DefaultExt where that applies, in FileName. An existing file is accepted without a question,
+    // and so is the typed name of an existing folder; a folder opened from the list is entered.
     bool Execute();
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "message_boxes.h"
 
-#include "quillpress_application.h"
+#include "application_title.h"
 
 #include <QScreen>
 

@@ -4,8 +4,6 @@
 #include "Unit1.h"
 #include "message_boxes.h"
 
-#include "executable_path.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -35,18 +33,33 @@ void WriteCodeAddress(const char *prefix, void *address)
     std::printf("%s$%08X\n", prefix, static_cast<unsigned>(offset & 0xFFFFFFFFu));
 }
 
-// The run-time error line for a window that could not be created, then the stack, then an
-// empty line.
-[[gnu::noinline]] void WriteRuntimeError217()
+// The stack from the caller on, one indented code address a line, then an empty line; all of it
+// is written out at once.
+[[gnu::noinline]] void WriteStack()
 {
-    std::printf("Runtime error 217 at ");
-    WriteCodeAddress("", __builtin_return_address(0));
     void *frames[32];
     const int count = ::backtrace(frames, 32);
     for (int i = 1; i < count; ++i)
         WriteCodeAddress("  ", frames[i]);
     std::printf("\n");
     std::fflush(stdout);
+}
+
+// The run-time error line for a window that could not be created, then the stack.
+[[gnu::noinline]] void WriteRuntimeError217()
+{
+    std::printf("Runtime error 217 at ");
+    WriteCodeAddress("", __builtin_return_address(0));
+    WriteStack();
+}
+
+// The lines for an error that escaped a handler while the event loop ran: its message, then the
+// stack of the loop that caught it. They are out before the error box asks for an answer, so
+// they are there whatever the answer.
+[[gnu::noinline]] void WriteHandlerError(const QString &message)
+{
+    std::printf("An error escaped an event handler: %s\n", message.toUtf8().constData());
+    WriteStack();
 }
 
 QString MessageOf(const std::exception &error)
@@ -75,13 +88,16 @@ int QuillpressApplication::Run()
 
 bool QuillpressApplication::notify(QObject *receiver, QEvent *event)
 {
+    QString message;
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {
-        ReportError(MessageOf(error));
+        message = MessageOf(error);
     } catch (...) {
-        ReportError(QStringLiteral("Unknown error"));
+        message = QStringLiteral("Unknown error");
     }
+    WriteHandlerError(message);
+    ReportError(message);
     return false;
 }
 
@@ -96,11 +112,6 @@ void QuillpressApplication::ReportError(const QString &message)
     if (ShowErrorBox(ErrorBoxText(message)) != QMessageBox::Ok)
         EndProcess(0);
     m_reporting = false;
-}
-
-QString ApplicationTitle()
-{
-    return QString::fromStdString(FileNameWithoutExtension(ExecutablePath()));
 }
 
 QString ErrorBoxText(const QString &message)

@@ -17,7 +17,8 @@ public:
     // error box.
     int Run();
 
-    // Hands every event on and reports an error that escapes its handler, then goes on.
+    // Hands every event on. An error that escapes its handler is written to the standard output
+    // (its message and the stack) and then reported in the error box; after OK it goes on.
     bool notify(QObject *receiver, QEvent *event) override;
 
     // Shows the error box for message. Returns when the user chose OK; any other answer ends the
@@ -27,9 +28,6 @@ public:
 private:
     bool m_reporting = false;
 };
-
-// The executable's file name without its extension: the title of every box the program shows.
-QString ApplicationTitle();
 
 // The error box's text: the message with a final ".", then the two instructions, the lines
 // separated by carriage returns.

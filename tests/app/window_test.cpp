@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The main window built from its description, driven in-process on a real X server.
 #include "Unit1.h"
+#include "application_title.h"
 #include "quillpress_application.h"
 #include "window_test_support.h"
 
@@ -11,16 +12,24 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 class WindowTest : public QObject
 {
@@ -36,6 +45,7 @@ private Q_SLOTS:
     void fonts();
     void noDefaultButton();
     void handlersBoundByName();
+    void fieldsTakeTextOfAnyLength();
 
     void buildButtons_data();
     void buildButtons();
@@ -97,6 +107,15 @@ void WindowTest::controls_data()
     QTest::newRow("option") << "option"
                             << "QGroupBox"
                             << "Option" << QRect(8, 152, 208, 120);
+    QTest::newRow("option0") << "option0"
+                             << "QCheckBox"
+                             << "LONG JOILET (103 char)" << QRect(10, 18, 188, 33);
+    QTest::newRow("option1") << "option1"
+                             << "QCheckBox"
+                             << "ISO-LEVEL 4 (207 char)" << QRect(10, 51, 188, 33);
+    QTest::newRow("option2") << "option2"
+                             << "QCheckBox"
+                             << "UDF-Format" << QRect(10, 84, 188, 33);
     QTest::newRow("Button3") << "Button3"
                              << "QPushButton"
                              << "Make ISO" << QRect(224, 168, 75, 25);
@@ -118,19 +137,45 @@ void WindowTest::controls()
     QFETCH(QString, text);
     QFETCH(QRect, geometry);
     TForm1 form;
+    // The style sheet's fonts reach the controls as they are polished.
+    form.ensurePolished();
     QWidget *control = form.findChild<QWidget *>(name);
     QVERIFY(control != nullptr);
-    QCOMPARE(control->parentWidget(), &form);
+    QWidget *const parent = kind == "QCheckBox" ? form.option : static_cast<QWidget *>(&form);
+    QCOMPARE(control->parentWidget(), parent);
     QCOMPARE(QString(control->metaObject()->className()), kind);
     QCOMPARE(control->geometry(), geometry);
     if (auto *label = qobject_cast<QLabel *>(control))
         QCOMPARE(label->text(), text);
     else if (auto *edit = qobject_cast<QLineEdit *>(control))
         QCOMPARE(edit->text(), text);
-    else if (auto *button = qobject_cast<QPushButton *>(control))
+    else if (auto *button = qobject_cast<QAbstractButton *>(control))
         QCOMPARE(button->text(), text);
     else if (auto *group = qobject_cast<QGroupBox *>(control))
         QCOMPARE(group->title(), text);
+
+    // The caption as shown, in the control's own font, fits the room the control gives it: a
+    // button's or check box's contents as its style lays them out, the group's width above its
+    // first item, a label's or field's contents.
+    QRect room = control->contentsRect();
+    if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QStyle::SubElement contents =
+            kind == "QCheckBox" ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents;
+        room = button->style()->subElementRect(contents, &option, button);
+    } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
+        room = QRect(0, 0, group->width(), group->childrenRect().top());
+    }
+    const QFontMetrics metrics(control->font());
+    const QSize caption(metrics.horizontalAdvance(QString(text).remove('&')), metrics.height());
+    QVERIFY2(caption.width() <= room.width() && caption.height() <= room.height(),
+             qPrintable(QString("the caption needs %1x%2 pixels, the room is %3x%4")
+                            .arg(caption.width())
+                            .arg(caption.height())
+                            .arg(room.width())
+                            .arg(room.height())));
 }
 
 void WindowTest::windowPlaceAndSize()
@@ -206,8 +251,10 @@ void WindowTest::fonts()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     for (QWidget *control : form.findChildren<QWidget *>()) {
-        if (control != form.Button6 && control->parentWidget() == &form)
-            QCOMPARE(control->font().pixelSize(), 15);
+        if (control != form.Button6 && control->parentWidget() == &form) {
+            QCOMPARE(control->font().pixelSize(), 11);
+            QCOMPARE(QFontInfo(control->font()).family(), QString("DejaVu Sans Condensed"));
+        }
     }
     QVERIFY(form.Button6->font().pixelSize() > 0);
     QVERIFY(form.Button6->font().pixelSize() < form.Button3->font().pixelSize());
@@ -242,6 +289,39 @@ void WindowTest::handlersBoundByName()
             QByteArray::number(QSLOT_CODE) + "Button" + QByteArray::number(i + 1) + "Click()";
         QVERIFY2(QObject::disconnect(buttons[i], SIGNAL(clicked()), &form, slot.constData()),
                  slot.constData());
+    }
+}
+
+void WindowTest::fieldsTakeTextOfAnyLength()
+{
+    // Qt's line edit would cut its text at 32767 characters. The charset file's first line is
+    // taken whole, into the field and on to mkisofs; the other fields keep what they are given.
+    const QByteArray value(50000 - 11, 'x');
+    const QByteArray line = "-publisher " + value;
+    struct BesideTheProgram
+    {
+        const std::string Path = CharsetFilePath();
+        ~BesideTheProgram() { std::remove(Path.c_str()); }
+    } charsetFile;
+    WriteFile(charsetFile.Path, (line + "\nsecond line\n").toStdString());
+
+    StandInTerminal terminal(StandInTerminal::Mode::RunningTheBuilder);
+    TForm1 form;
+    QCOMPARE(form.charset->text().size(), line.size());
+    QCOMPARE(form.charset->text().toUtf8(), line);
+    form.Edit1->setText("/src");
+    form.Edit2->setText("/o/x.iso");
+    form.Button3->click();
+    const QList<QByteArray> arguments = terminal.Arguments();
+    const qsizetype at = arguments.indexOf("-publisher");
+    QVERIFY2(at >= 0 && at + 1 < arguments.size(), "no -publisher and value for mkisofs");
+    QCOMPARE(arguments[at + 1].size(), value.size());
+    QCOMPARE(arguments[at + 1], value);
+
+    const QString text(50000, 'y');
+    for (QLineEdit *field : {form.Edit1, form.Edit2, form.Edit3}) {
+        field->setText(text);
+        QCOMPARE(field->text().size(), text.size());
     }
 }
 
@@ -334,9 +414,10 @@ void WindowTest::buildButtons()
         QTest::keyClicks(form.Edit3, label);
         QTest::keyClicks(form.charset, charsetText);
         for (int i = 0; i < 3; ++i) {
+            // A check box toggles on its mark or its text, not on the room beyond the text.
+            auto *item = form.findChild<QCheckBox *>(QString("option%1").arg(i));
             if (form.OptionChecked(i) != ticked[i])
-                QTest::mouseClick(form.findChild<QCheckBox *>(QString("option%1").arg(i)),
-                                  Qt::LeftButton);
+                QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(5, item->height() / 2));
             QCOMPARE(form.OptionChecked(i), ticked[i]);
         }
         QPushButton *button = dvd ? form.Button6 : form.Button3;
@@ -593,6 +674,10 @@ void WindowTest::saveDialog_data()
                                                   << "old.iso";
     QTest::newRow("dot only in a folder name") << "with.dot/image"
                                                << "with.dot/image.iso";
+    QTest::newRow("an existing folder is chosen, not entered") << "folder"
+                                                               << "folder";
+    QTest::newRow("an existing folder with a dot is chosen") << "with.dot"
+                                                             << "with.dot";
     QTest::newRow("home expanded") << "~/home-image"
                                    << "with.dot/home-image.iso";
 }
@@ -605,6 +690,7 @@ void WindowTest::saveDialog()
     WriteFile(dir / "existing", "x");
     WriteFile(dir / "old.iso", "x");
     MakeDir(dir / "with.dot");
+    MakeDir(dir / "folder");
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", QByteArray::fromStdString(dir / "with.dot"));
 
@@ -625,6 +711,42 @@ void WindowTest::saveDialogCancelChangesNothing()
     QVERIFY(form.SaveDialog1.FileName.isEmpty());
 }
 
+// Sends the standard output into a file while it lives, and keeps what the file held when the
+// first message box was shown.
+class OutputBeforeTheBox : public QObject
+{
+public:
+    OutputBeforeTheBox() : m_saved(::dup(STDOUT_FILENO))
+    {
+        std::fflush(stdout);
+        const int file = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(file, STDOUT_FILENO);
+        ::close(file);
+        qApp->installEventFilter(this);
+    }
+    ~OutputBeforeTheBox() override
+    {
+        std::fflush(stdout);
+        ::dup2(m_saved, STDOUT_FILENO);
+        ::close(m_saved);
+    }
+
+    QByteArray Text;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (Text.isNull() && event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched))
+            Text = QByteArray::fromStdString(ReadFile(m_path));
+        return false;
+    }
+
+private:
+    TempDir m_dir;
+    const std::string m_path = m_dir / "stdout";
+    const int m_saved;
+};
+
 void WindowTest::errorInAHandlerAnsweredWithOk()
 {
     TForm1 form;
@@ -634,8 +756,19 @@ void WindowTest::errorInAHandlerAnsweredWithOk()
     QObject::connect(form.Button1, &QPushButton::clicked,
                      [] { throw InOutError("Access denied"); });
 
-    const ShownBox box = AnswerBox([&form] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+    ShownBox box;
+    QByteArray output;
+    {
+        OutputBeforeTheBox captured;
+        box = AnswerBox([&form] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        output = captured.Text;
+    }
     QVERIFY(box.Shown);
+    // The message, then the stack in the form of the run-time error's lines, then an empty line.
+    QVERIFY2(
+        QString::fromUtf8(output).contains(QRegularExpression(
+            R"((?m)^An error escaped an event handler: Access denied\n(  \$[0-9A-F]{8}\n)+\n)")),
+        output.constData());
     QCOMPARE(box.Title, QString("window_test"));
     QCOMPARE(box.Icon, int(QMessageBox::Critical));
     QVERIFY(box.OffCentre <= 1);
