@@ -13,7 +13,7 @@ PACKAGING_PACKAGES=(dpkg-dev file)
 X_PACKAGES=(xvfb xauth xdotool)
 # What the tests need besides: GoogleTest, tools that read windows, the package checkers, and
 # the accessibility bus with its Python client.
-TEST_PACKAGES=(libgtest-dev libx11-dev "${X_PACKAGES[@]}" x11-utils xclip lintian
+TEST_PACKAGES=(libgtest-dev libx11-dev "${X_PACKAGES[@]}" x11-utils xclip lintian weston qt6-wayland
                desktop-file-utils appstream at-spi2-core python3-pyatspi dbus-daemon locales)
 
 # Installs the named packages that are missing, through sudo when not run as root; does nothing
