@@ -4,11 +4,11 @@
 #include <cstring>
 
 // The window opens at a fixed place on the screen, which a Wayland compositor does not let a
-// client choose, and the terminal runs on X11 beside it; yet Qt 6.4 picks its Wayland platform
-// whenever WAYLAND_DISPLAY is set or XDG_SESSION_TYPE is "wayland" (outside GNOME). Qt 6.4 has no
-// call that chooses the platform other than QT_QPA_PLATFORM and the -platform option. The variable
-// is not set, because the shell and the terminal are to run with the environment the program was
-// started with; the option is given in the argument vector Qt reads instead.
+// client choose, and the terminal runs on X11 beside it; yet Qt 6.4 tries its Wayland platform
+// first whenever WAYLAND_DISPLAY is set or XDG_SESSION_TYPE is "wayland" (outside GNOME). Qt 6.4
+// has no call that chooses the platform other than QT_QPA_PLATFORM and the -platform option. The
+// variable is not set, because the shell and the terminal are to run with the environment the
+// program was started with; the option is given in the argument vector Qt reads instead.
 //
 // Qt 6.4 reads the option as one word "-platform" or "--platform" followed by the name as the next
 // word; a joined "-platform=NAME" is no option of Qt's and names nothing.
