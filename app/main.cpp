@@ -1,8 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform_choice.h"
 #include "quillpress_application.h"
+
+#include <cstdlib>
+#include <vector>
 
 int main(int argc, char **argv)
 {
-    QuillpressApplication application(argc, argv);
+    // Qt keeps the argument vector and its count for the application's whole life and takes its
+    // own options out of them, so both outlive the application.
+    std::vector<char *> arguments = WithX11Platform(argc, argv, std::getenv("QT_QPA_PLATFORM"));
+    int count = static_cast<int>(arguments.size()) - 1;
+    QuillpressApplication application(count, arguments.data());
     return application.Run();
 }
