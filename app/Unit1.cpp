@@ -72,8 +72,10 @@ private:
 // it is constructed (emptying its own plugin paths afterwards comes too late), and the one
 // Debian's designer-qt6 installs brings Qt Quick, QML and the network libraries into the
 // process. The window is made of standard widgets only, so the loader is constructed while
-// there are no library paths: no plugin is loaded, and what is loaded later (the platform's
-// accessibility bridge, input methods, image formats) is found as before.
+// there are no library paths: no plugin is loaded, and the plugins Qt looks for later (input
+// methods, image formats) are found as before. This keeps Qt's own reader of the description,
+// which knows every kind of property the description may hold, rather than a reader of ours;
+// Qt UiTools and the OpenGL libraries it needs cost about 1 MB of the resident memory.
 std::unique_ptr<FormLoader> MakeFormLoader(QWidget *form)
 {
     const WithoutLibraryPaths noPlugins;
