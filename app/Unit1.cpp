@@ -9,6 +9,7 @@
 #include "terminal_runner.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QUiLoader>
 
+#include <memory>
 #include <stdexcept>
 
 TForm1 *Form1 = nullptr;
@@ -49,6 +51,37 @@ private:
     QWidget *m_form;
 };
 
+// Empties the application's library paths while it lives and restores them after. Qt keeps the
+// plugin folders it has read already, so the restored paths are not read anew.
+class WithoutLibraryPaths
+{
+public:
+    WithoutLibraryPaths() : m_saved(QCoreApplication::libraryPaths())
+    {
+        QCoreApplication::setLibraryPaths({});
+    }
+    ~WithoutLibraryPaths() { QCoreApplication::setLibraryPaths(m_saved); }
+    WithoutLibraryPaths(const WithoutLibraryPaths &) = delete;
+    WithoutLibraryPaths &operator=(const WithoutLibraryPaths &) = delete;
+
+private:
+    const QStringList m_saved;
+};
+
+// QUiLoader loads the Qt Designer plugins of every "designer" folder below the library paths as
+// it is constructed (emptying its own plugin paths afterwards comes too late), and the one
+// Debian's designer-qt6 installs brings Qt Quick, QML and the network libraries into the
+// process. The window is made of standard widgets only, so the loader is constructed while
+// there are no library paths: no plugin is loaded, and the plugins Qt looks for later (input
+// methods, image formats) are found as before. This keeps Qt's own reader of the description,
+// which knows every kind of property the description may hold, rather than a reader of ours;
+// Qt UiTools and the OpenGL libraries it needs cost about 1 MB of the resident memory.
+std::unique_ptr<FormLoader> MakeFormLoader(QWidget *form)
+{
+    const WithoutLibraryPaths noPlugins;
+    return std::make_unique<FormLoader>(form);
+}
+
 template <typename Control> Control *Find(const QWidget &form, const char *name)
 {
     auto *control = form.findChild<Control *>(QLatin1String(name));
@@ -81,10 +114,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
         QFile description{QString::fromLatin1(kFormResource)};
         if (!description.open(QIODevice::ReadOnly))
             throw std::runtime_error("The window's description cannot be opened");
-        FormLoader loader(this);
-        if (loader.load(&description, parent) != this)
+        const std::unique_ptr<FormLoader> loader = MakeFormLoader(this);
+        if (loader->load(&description, parent) != this)
             throw std::runtime_error("The window's description cannot be built: " +
-                                     loader.errorString().toStdString());
+                                     loader->errorString().toStdString());
 
         Label1 = Find<QLabel>(*this, "Label1");
         Label2 = Find<QLabel>(*this, "Label2");

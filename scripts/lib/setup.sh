@@ -11,11 +11,12 @@ RUNTIME_PACKAGES=(xterm genisoimage fonts-dejavu-extra)
 PACKAGING_PACKAGES=(dpkg-dev file)
 # An X server of the scripts' own and the tool that drives its windows.
 X_PACKAGES=(xvfb xauth xdotool)
-# What the tests need besides: GoogleTest, tools that read windows, the package checkers,
-# the accessibility bus with its Python client, and a Wayland compositor with Qt's Wayland plugin.
+# What the tests need besides: GoogleTest, tools that read windows, the package checkers, the
+# accessibility bus with its Python client, a Wayland compositor with Qt's Wayland plugin, and a
+# Qt Designer plugin that the window must not load.
 TEST_PACKAGES=(libgtest-dev libx11-dev "${X_PACKAGES[@]}" x11-utils xclip lintian
                desktop-file-utils appstream diffoscope-minimal at-spi2-core python3-pyatspi
-               dbus-daemon locales weston qt6-wayland)
+               dbus-daemon locales weston qt6-wayland designer-qt6)
 
 # Installs the named packages that are missing, through sudo when not run as root; does nothing
 # when all are installed.
