@@ -69,7 +69,7 @@ UniqueFd DescentPath::OpenNext()
     return child;
 }
 
-// The frame holds no descriptor by now: it was closed when its last subfolder was opened.
+// The frame holds no descriptor by now: one is held only while subfolders are left to enter.
 void DescentPath::Pop()
 {
     --m_depth;
