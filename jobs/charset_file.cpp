@@ -2,6 +2,7 @@
 #include "charset_file.h"
 
 #include "executable_path.h"
+#include "retry_on_interrupt.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,12 +29,13 @@ namespace {
 }
 
 // Closes the descriptor on every way out; a failed close while no other error is on its way is
-// reported by Close().
+// reported by Close(). An open interrupted by a signal is repeated.
 class ReadOnlyFile
 {
 public:
     explicit ReadOnlyFile(const std::string &path)
-        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY))
+        : m_fd(RetryOnInterrupt(
+              [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); }))
     {
         if (m_fd < 0)
             ThrowFor(errno);
@@ -51,15 +53,14 @@ public:
     std::size_t Read(char *buffer, std::size_t size)
     {
         for (;;) {
-            const ssize_t count = ::read(m_fd, buffer, size);
+            const ssize_t count = RetryOnInterrupt([&] { return ::read(m_fd, buffer, size); });
             if (count >= 0)
                 return static_cast<std::size_t>(count);
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd readable = {m_fd, POLLIN, 0};
-                ::poll(&readable, 1, -1);
-            } else if (errno != EINTR) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
                 ThrowFor(errno);
-            }
+            // An interrupted wait needs no repeat of its own: the read is made again either way.
+            pollfd readable = {m_fd, POLLIN, 0};
+            ::poll(&readable, 1, -1);
         }
     }
 

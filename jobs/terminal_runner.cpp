@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "terminal_runner.h"
 
-#include <cerrno>
+#include "retry_on_interrupt.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,10 +41,8 @@ int RunShellCommand(const std::string &commandLine)
         return -1;
 
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
+    if (RetryOnInterrupt([&] { return ::waitpid(child, &status, 0); }) < 0)
+        return -1;
     return DecodeWaitStatus(status);
 }
 
