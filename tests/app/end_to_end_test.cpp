@@ -2,8 +2,11 @@
 // A whole image build: the program started from a copy in a temporary folder and driven from
 // outside through the X server, the real xterm and the real mkisofs, the image read back with
 // isoinfo.
-#include "program_driver.h"
+#include "started_program.h"
 #include "temp_dir.h"
+#include "tool_output.h"
+#include "x_input.h"
+#include "x_windows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The program started as a process of its own from a copy in a temporary folder, driven and
 // read from outside through the X server: what its start makes of the charset file beside it.
-#include "program_driver.h"
+#include "started_program.h"
 #include "temp_dir.h"
+#include "tool_output.h"
+#include "x_input.h"
+#include "x_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -91,9 +94,6 @@ void PrintTo(const ErrorCase &c, std::ostream *out)
 class UnreadableCharsetTest : public testing::TestWithParam<ErrorCase>
 {
 };
-
-// The unprivileged user a run as root takes where a file must stay unreadable.
-const uid_t kNobody = 65534;
 
 // Whether the user can open a connection to the X server in DISPLAY.
 bool ReachesDisplayAs(uid_t user, const TempDir &dir)
