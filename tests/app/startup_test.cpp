@@ -4,6 +4,7 @@
 #include "started_program.h"
 #include "temp_dir.h"
 #include "tool_output.h"
+#include "window_layout.h"
 #include "x_input.h"
 #include "x_windows.h"
 
@@ -19,10 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The charset field's centre-left point and the "&Close" button's centre in the client area.
-const int kCharsetX = 76, kCharsetY = 130;
-const int kCloseX = 310, kCloseY = 284;
 
 enum class Closing { AltC, CloseButton };
 
@@ -54,9 +51,11 @@ TEST_P(CharsetFieldTest, ShowsTheWindowWithTheFirstLineAndEndsWithZeroWhenClosed
 
     const std::string window = program.WaitForWindow("Quillpress");
     ASSERT_FALSE(window.empty()) << "no window titled Quillpress\n" << program.Errors();
-    EXPECT_EQ(XServer::Get().Geometry(window), "332,178 439x316");
+    EXPECT_EQ(XServer::Get().Geometry(window),
+              std::to_string(kWindowPlace.X) + "," + std::to_string(kWindowPlace.Y) + " " +
+                  std::to_string(kWindowPlace.Width) + "x" + std::to_string(kWindowPlace.Height));
 
-    const std::optional<std::string> field = ReadLineEdit(window, kCharsetX, kCharsetY);
+    const std::optional<std::string> field = ReadLineEdit(window, PointIn("charset"));
     ASSERT_TRUE(field.has_value()) << "the charset field could not be read";
     EXPECT_EQ(*field, c.ExpectedField);
     ASSERT_FALSE(program.Running().ExitStatus().has_value());
@@ -64,7 +63,7 @@ TEST_P(CharsetFieldTest, ShowsTheWindowWithTheFirstLineAndEndsWithZeroWhenClosed
     if (c.HowClosed == Closing::AltC)
         PressKeys(window, {"alt+c"});
     else
-        ClickAt(window, kCloseX, kCloseY);
+        ClickAt(window, PointIn("Button4"));
     EXPECT_EQ(program.Running().WaitForExit(), std::optional<int>(0)) << program.Errors();
     EXPECT_EQ(program.Output(), "");
 }

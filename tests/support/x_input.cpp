@@ -22,16 +22,17 @@ void PressKeys(const std::string &window, const std::vector<std::string> &keys)
     Xdotool(words);
 }
 
-void ClickAt(const std::string &window, int x, int y)
+void ClickAt(const std::string &window, Point point)
 {
-    Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+    Xdotool({"mousemove", "--window", window, std::to_string(point.X), std::to_string(point.Y),
+             "click", "1"});
 }
 
-std::optional<std::string> ReadLineEdit(const std::string &window, int x, int y)
+std::optional<std::string> ReadLineEdit(const std::string &window, Point point)
 {
     static int readings = 0;
     const std::string marker = "#" + std::to_string(++readings);
-    ClickAt(window, x, y);
+    ClickAt(window, point);
     PressKeys(window, {"End"});
     Xdotool({"type", "--clearmodifiers", marker});
     PressKeys(window, {"ctrl+a", "ctrl+c"});
