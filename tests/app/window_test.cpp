@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The main window built from its description, driven in-process on a real X server.
 #include "Unit1.h"
+#include "image_arguments.h"
 #include "quillpress_application.h"
 #include "window_layout.h"
 #include "window_test_support.h"
 
 #include "charset_file.h"
-#include "folder_size.h"
-#include "image_commands.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -213,6 +212,20 @@ void WindowTest::handlersBoundByName()
     }
 }
 
+namespace {
+
+// The words as the stand-in records them.
+QList<QByteArray> Recorded(const Args &words)
+{
+    QList<QByteArray> recorded;
+    for (const std::string &word : words)
+        recorded << QByteArray::fromStdString(word);
+    return recorded;
+}
+
+} // namespace
+
+// The rows of the library test's table, typed into the window.
 void WindowTest::buildButtons_data()
 {
     QTest::addColumn<QString>("folder");
@@ -221,64 +234,19 @@ void WindowTest::buildButtons_data()
     QTest::addColumn<QString>("charsetText");
     QTest::addColumn<QList<bool>>("ticked");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<QByteArray>>("arguments");
 
-    const QStringList head = {"-T", "Burn ISO", "-hold", "-e", "mkisofs"};
-    const QStringList tail = {"-V", "ISO-LABEL", "-o", "/o/x.iso", "/src"};
-    const QList<bool> item0 = {true, false, false};
-    QTest::newRow("item 0 at start")
-        << "/src"
-        << "/o/x.iso"
-        << "ISO-LABEL"
-        << "" << item0 << ""
-        << head + QStringList{"-joliet-long", "-T", "-D", "-rational-rock"} + tail;
-    QTest::newRow("no item") << "/src"
-                             << "/o/x.iso"
-                             << "ISO-LABEL"
-                             << "" << QList<bool>{0, 0, 0} << ""
-                             << head + QStringList{"-J", "-T", "-D", "-rational-rock"} + tail;
-    QTest::newRow("item 1") << "/src"
-                            << "/o/x.iso"
-                            << "ISO-LABEL"
-                            << "" << QList<bool>{0, 1, 0} << ""
-                            << head + QStringList{"-J", "-iso-level", "4",
-                                                  "-T", "-D",         "-rational-rock"} +
-                                   tail;
-    QTest::newRow("items 0 1 2 and two words")
-        << "/src"
-        << "/o/x.iso"
-        << "ISO-LABEL"
-        << "  -input-charset\t iso8859-1 " << QList<bool>{1, 1, 1} << ""
-        << head + QStringList{"-joliet-long",   "-iso-level",     "4",        "-udf", "-T", "-D",
-                              "-rational-rock", "-input-charset", "iso8859-1"} +
-               tail;
-    QTest::newRow("fields with blanks and quotes")
-        << "/my \"src\" $HOME"
-        << "/o/it's a \\ file"
-        << ""
-        << "" << item0 << "" << head + QStringList{"-joliet-long",
-                                                   "-T",
-                                                   "-D",
-                                                   "-rational-rock",
-                                                   "-V",
-                                                   "",
-                                                   "-o",
-                                                   "/o/it's a \\ file",
-                                                   "/my \"src\" $HOME"};
-    QTest::newRow("folder of one blank")
-        << " "
-        << "x"
-        << "L"
-        << "" << QList<bool>{0, 0, 0} << ""
-        << head + QStringList{"-J", "-T", "-D", "-rational-rock", "-V", "L", "-o", "x", " "};
-    QTest::newRow("both empty") << ""
-                                << ""
-                                << "L"
-                                << "" << item0 << "Choose a folder" << QStringList();
-    QTest::newRow("output empty") << "/src"
-                                  << ""
-                                  << "L"
-                                  << "" << item0 << "Choose an ISO-FILE" << QStringList();
+    for (const IsoCase &c : IsoCases()) {
+        const QList<QByteArray> arguments =
+            c.Message.empty() ? Recorded(TerminalArguments("Burn ISO")) + Recorded(c.Arguments)
+                              : QList<QByteArray>();
+        QTest::newRow(c.Name) << QString::fromStdString(c.SourceFolder)
+                              << QString::fromStdString(c.OutputFile)
+                              << QString::fromStdString(c.VolumeLabel)
+                              << QString::fromStdString(c.CharsetText)
+                              << QList<bool>{c.LongJoliet, c.IsoLevel4, c.UdfFormat}
+                              << QString::fromStdString(c.Message) << arguments;
+    }
 }
 
 void WindowTest::buildButtons()
@@ -289,7 +257,7 @@ void WindowTest::buildButtons()
     QFETCH(QString, charsetText);
     QFETCH(QList<bool>, ticked);
     QFETCH(QString, message);
-    QFETCH(QStringList, arguments);
+    QFETCH(QList<QByteArray>, arguments);
 
     for (const bool dvd : {false, true}) {
         StandInTerminal terminal;
@@ -320,16 +288,10 @@ void WindowTest::buildButtons()
             continue;
         }
         QVERIFY(!box.Shown);
-        QList<QByteArray> expected;
-        if (dvd) {
-            for (const QString &word : QStringList{"-T", "Build VIDEO-DVD", "-hold", "-e",
-                                                   "mkisofs", "-dvd-video", "-udf", "-o"})
-                expected << word.toUtf8();
-            expected << output.toUtf8() << folder.toUtf8();
-        } else {
-            for (const QString &word : arguments)
-                expected << word.toUtf8();
-        }
+        const QList<QByteArray> expected =
+            dvd ? Recorded(TerminalArguments("Build VIDEO-DVD")) +
+                      Recorded(VideoDvdArguments(folder.toStdString(), output.toStdString()))
+                : arguments;
         QCOMPARE(terminal.Arguments(), expected);
     }
 }
@@ -345,29 +307,33 @@ void WindowTest::videoDvdIgnoresLabelCharsetAndItems()
     form.SetOptionChecked(1, true);
     form.SetOptionChecked(2, true);
     form.Button6->click();
-    QCOMPARE(terminal.Arguments(),
-             QList<QByteArray>({"-T", "Build VIDEO-DVD", "-hold", "-e", "mkisofs", "-dvd-video",
-                                "-udf", "-o", "/o/dvd.img", "/src"}));
+    QCOMPARE(terminal.Arguments(), Recorded(TerminalArguments("Build VIDEO-DVD")) +
+                                       Recorded(VideoDvdArguments("/src", "/o/dvd.img")));
 }
 
 void WindowTest::injectionProbesRunNothing_data()
 {
+    // The probe, and the pieces the extra options field is cut into at its blanks.
     QTest::addColumn<QString>("probe");
-    QTest::newRow("command substitution") << "$(touch P)";
-    QTest::newRow("back quotes") << "`touch P`";
-    QTest::newRow("semicolon") << "; touch P";
-    QTest::newRow("pipe") << "| touch P";
-    QTest::newRow("and") << "&& touch P";
-    QTest::newRow("closing the quote") << "' ; touch P ; '";
-    QTest::newRow("double quotes") << "\" ; touch P ; \"";
-    QTest::newRow("newline") << "x\ntouch P";
-    QTest::newRow("redirection") << "> P";
-    QTest::newRow("variable") << "${IFS}touch${IFS}P";
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::newRow("command substitution") << "$(touch P)" << QList<QByteArray>{"$(touch", "P)"};
+    QTest::newRow("back quotes") << "`touch P`" << QList<QByteArray>{"`touch", "P`"};
+    QTest::newRow("semicolon") << "; touch P" << QList<QByteArray>{";", "touch", "P"};
+    QTest::newRow("pipe") << "| touch P" << QList<QByteArray>{"|", "touch", "P"};
+    QTest::newRow("and") << "&& touch P" << QList<QByteArray>{"&&", "touch", "P"};
+    QTest::newRow("closing the quote")
+        << "' ; touch P ; '" << QList<QByteArray>{"'", ";", "touch", "P", ";", "'"};
+    QTest::newRow("double quotes")
+        << "\" ; touch P ; \"" << QList<QByteArray>{"\"", ";", "touch", "P", ";", "\""};
+    QTest::newRow("newline") << "x\ntouch P" << QList<QByteArray>{"x\ntouch", "P"};
+    QTest::newRow("redirection") << "> P" << QList<QByteArray>{">", "P"};
+    QTest::newRow("variable") << "${IFS}touch${IFS}P" << QList<QByteArray>{"${IFS}touch${IFS}P"};
 }
 
 void WindowTest::injectionProbesRunNothing()
 {
     QFETCH(QString, probe);
+    QFETCH(QList<QByteArray>, pieces);
     // Every field and the extra options hold the probe; the stand-in terminal runs the builder
     // as the real one does, so anything the shell expanded or split would show here.
     TempDir workingDir;
@@ -381,9 +347,7 @@ void WindowTest::injectionProbesRunNothing()
     form.charset->setText(probe);
     form.Button3->click();
     QList<QByteArray> expected = {"-joliet-long", "-T", "-D", "-rational-rock"};
-    for (const std::string &piece : SplitCharsetText(probe.toStdString()))
-        expected << QByteArray::fromStdString(piece);
-    expected << "-V" << probe.toUtf8() << "-o" << probe.toUtf8() << probe.toUtf8();
+    expected << pieces << "-V" << probe.toUtf8() << "-o" << probe.toUtf8() << probe.toUtf8();
     const QList<QByteArray> isoArguments = terminal.Arguments();
 
     form.Button6->click();
@@ -391,8 +355,7 @@ void WindowTest::injectionProbesRunNothing()
     QDir::setCurrent(savedDir);
 
     QCOMPARE(isoArguments, expected);
-    QCOMPARE(dvdArguments,
-             QList<QByteArray>({"-dvd-video", "-udf", "-o", probe.toUtf8(), probe.toUtf8()}));
+    QCOMPARE(dvdArguments, Recorded(VideoDvdArguments(probe.toStdString(), probe.toStdString())));
     QVERIFY(QDir(QString::fromStdString(workingDir.Path()))
                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
                 .isEmpty());
@@ -502,9 +465,6 @@ void WindowTest::folderChooser()
     TypeIntoDialog([&form] { form.Button1->click(); }, typed);
     const QString expected = QString::fromStdString(dir.Path()) + "/" + expectedRelative;
     QCOMPARE(form.Edit1->text(), expected);
-    const QString size =
-        QString::fromStdString(FolderSizeText(FolderSize(expected.toStdString(), true)));
-    QCOMPARE(form.Label4->text(), size);
     QCOMPARE(form.Label4->text(), QString(sized ? "Folder size: 3.00 MB" : "Folder size: 0.00 MB"));
 }
 
