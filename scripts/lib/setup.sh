@@ -14,7 +14,8 @@ X_PACKAGES=(xvfb xauth xdotool)
 # What the tests need besides: GoogleTest, tools that read windows, the package checkers, and
 # the accessibility bus with its Python client.
 TEST_PACKAGES=(libgtest-dev libx11-dev "${X_PACKAGES[@]}" x11-utils xclip lintian
-               desktop-file-utils appstream at-spi2-core python3-pyatspi dbus-daemon locales)
+               desktop-file-utils appstream at-spi2-core python3-pyatspi dbus-daemon locales
+               clang-format git)
 
 # Installs the named packages that are missing, through sudo when not run as root; does nothing
 # when all are installed.
@@ -32,6 +33,12 @@ install_packages() {
     echo "Installing: ${missing[*]}"
     "${as_root[@]}" apt-get update
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# Fails, naming the file and line of each difference, when a tracked C++ file is not as
+# .clang-format writes it.
+check_format() {
+    git ls-files -z '*.cpp' '*.h' | xargs -0 --no-run-if-empty clang-format --dry-run --Werror
 }
 
 # Configures and builds one of the CMake presets (default, sanitize, run).
