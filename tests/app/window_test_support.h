@@ -3,6 +3,7 @@
 // xterm that records the arguments it was given.
 #pragma once
 
+#include "child_process.h"
 #include "stand_in.h"
 
 #include <QByteArray>
@@ -45,7 +46,8 @@ ShownBox AnswerBox(const std::function<void()> &action, const QString &buttonTex
 // or presses Escape when cancel is true.
 void TypeIntoDialog(const std::function<void()> &action, const QString &text, bool cancel = false);
 
-// A stand-in xterm first on the search path while the object lives (see StandIns). Recording:
+// A stand-in xterm first on the search path while the object lives (see StandIns); what a press
+// started is ended when it goes (see ChildrenEnded). Recording:
 // it records the arguments it was given and exits with 0. RunningTheBuilder: like the real
 // terminal it runs the program after "-e" with exec, no shell, and a stand-in mkisofs beside it
 // records its arguments instead.
@@ -61,4 +63,6 @@ public:
 
 private:
     StandIns m_standIns;
+    // Goes first, while the stand-ins are still first on the search path.
+    ChildrenEnded m_children;
 };

@@ -3,13 +3,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <vector>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,7 +53,53 @@ std::string SecondsText(Clock::duration duration)
            (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
 }
 
+// The children of this process, ended or not, as /proc lists them.
+std::vector<pid_t> Children()
+{
+    std::vector<pid_t> children;
+    DIR *proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return children;
+    const pid_t self = ::getpid();
+    while (const dirent *entry = ::readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        if (!std::getline(in, stat) || stat.rfind(')') == std::string::npos)
+            continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + stat.rfind(')') + 1, " %c %d", &state, &parent) == 2 &&
+            parent == self)
+            children.push_back(pid);
+    }
+    ::closedir(proc);
+    return children;
+}
+
 } // namespace
+
+ChildrenEnded::ChildrenEnded()
+{
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+ChildrenEnded::~ChildrenEnded()
+{
+    // A child killed here hands its own children to this process, so the next round finds them.
+    for (std::vector<pid_t> children = Children(); !children.empty(); children = Children()) {
+        for (const pid_t child : children) {
+            ::kill(child, SIGKILL);
+            int status = 0;
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
 
 ChildProcess::ChildProcess(const std::function<int()> &body, std::optional<uid_t> user)
 {

@@ -75,5 +75,19 @@ struct ChildReply
 // says why in Failure.
 ChildReply RunInChild(const std::function<std::string()> &call, const ChildCall &how = {});
 
+// For a test process that cannot fork for each case (the window's, which holds Qt's threads):
+// while the object lives, the process adopts the orphans of what it starts (it is their
+// subreaper), and when the object goes, every child still there, adopted ones included, is
+// killed by its id and reaped, until none is left. A terminal that a shell started for the
+// case, found or not, goes with it.
+class ChildrenEnded
+{
+public:
+    ChildrenEnded();
+    ~ChildrenEnded();
+    ChildrenEnded(const ChildrenEnded &) = delete;
+    ChildrenEnded &operator=(const ChildrenEnded &) = delete;
+};
+
 // The unprivileged user a test takes where root would pass a permission check.
 inline constexpr uid_t kNobody = 65534;
