@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <dirent.h>
-
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -53,10 +52,11 @@ std::string SecondsText(Clock::duration duration)
            (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
 }
 
-// The children of this process, ended or not, as /proc lists them.
-std::vector<pid_t> Children()
+} // namespace
+
+std::vector<ChildInfo> Children()
 {
-    std::vector<pid_t> children;
+    std::vector<ChildInfo> children;
     DIR *proc = ::opendir("/proc");
     if (proc == nullptr)
         return children;
@@ -74,13 +74,11 @@ std::vector<pid_t> Children()
         int parent = 0;
         if (std::sscanf(stat.c_str() + stat.rfind(')') + 1, " %c %d", &state, &parent) == 2 &&
             parent == self)
-            children.push_back(pid);
+            children.push_back({pid, state});
     }
     ::closedir(proc);
     return children;
 }
-
-} // namespace
 
 ChildrenEnded::ChildrenEnded()
 {
@@ -90,11 +88,11 @@ ChildrenEnded::ChildrenEnded()
 ChildrenEnded::~ChildrenEnded()
 {
     // A child killed here hands its own children to this process, so the next round finds them.
-    for (std::vector<pid_t> children = Children(); !children.empty(); children = Children()) {
-        for (const pid_t child : children) {
-            ::kill(child, SIGKILL);
+    for (std::vector<ChildInfo> children = Children(); !children.empty(); children = Children()) {
+        for (const ChildInfo &child : children) {
+            ::kill(child.Pid, SIGKILL);
             int status = 0;
-            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            while (::waitpid(child.Pid, &status, 0) < 0 && errno == EINTR) {
             }
         }
     }

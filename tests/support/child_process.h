@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -88,6 +89,15 @@ public:
     ChildrenEnded(const ChildrenEnded &) = delete;
     ChildrenEnded &operator=(const ChildrenEnded &) = delete;
 };
+
+struct ChildInfo
+{
+    pid_t Pid;
+    char State; // as /proc tells it: 'Z' for one that has ended and waits to be reaped
+};
+
+// The children of this process, ended or not, as /proc lists them.
+std::vector<ChildInfo> Children();
 
 // The unprivileged user a test takes where root would pass a permission check.
 inline constexpr uid_t kNobody = 65534;
