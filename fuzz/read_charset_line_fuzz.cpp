@@ -78,11 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     Rewrite(data, size);
 
-    const char *bytes = reinterpret_cast<const char *>(data);
-    std::size_t lineLength = 0;
-    while (lineLength < size && bytes[lineLength] != '\r' && bytes[lineLength] != '\n')
-        ++lineLength;
-    const std::string expected(bytes, lineLength);
+    const std::string contents(reinterpret_cast<const char *>(data), size);
 
     std::string line;
     try {
@@ -90,12 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const InOutError &error) {
         Broken(std::string("InOutError: ") + error.what());
     }
-    if (line.size() != expected.size())
-        Broken("read " + std::to_string(line.size()) + " bytes instead of " +
-               std::to_string(expected.size()) + " from a file of " + std::to_string(size));
-    if (line != expected) {
-        const auto differ = std::mismatch(line.begin(), line.end(), expected.begin());
-        Broken("the bytes differ from offset " + std::to_string(differ.first - line.begin()));
+    // The line is where the file starts, holds no line end, and stops at the file's end or at
+    // a line end.
+    const std::string of = " (" + std::to_string(line.size()) + " bytes read from a file of " +
+                           std::to_string(size) + ")";
+    if (!contents.starts_with(line)) {
+        const auto differ = std::mismatch(line.begin(), line.end(), contents.begin());
+        Broken("the bytes differ from the file's from offset " +
+               std::to_string(differ.first - line.begin()) + of);
     }
+    if (line.find_first_of("\r\n") != std::string::npos)
+        Broken("the line holds a line end" + of);
+    if (line.size() < size && contents[line.size()] != '\r' && contents[line.size()] != '\n')
+        Broken("the line stops before a line end or the file's end" + of);
     return 0;
 }

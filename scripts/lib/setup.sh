@@ -13,10 +13,10 @@ PACKAGING_PACKAGES=(dpkg-dev file)
 X_PACKAGES=(xvfb xauth xdotool)
 # What the tests need besides: GoogleTest, tools that read windows, the package checkers, the
 # accessibility bus with its Python client, a Wayland compositor with Qt's Wayland plugin, and a
-# Qt Designer plugin that the window must not load.
+# Qt Designer plugin that the window must not load; the format check's clang-format.
 TEST_PACKAGES=(libgtest-dev libx11-dev "${X_PACKAGES[@]}" x11-utils xclip lintian
                desktop-file-utils appstream diffoscope-minimal at-spi2-core python3-pyatspi
-               dbus-daemon locales weston qt6-wayland designer-qt6)
+               dbus-daemon locales weston qt6-wayland designer-qt6 clang-format git)
 
 # Installs the named packages that are missing, through sudo when not run as root; does nothing
 # when all are installed.
@@ -34,6 +34,12 @@ install_packages() {
     echo "Installing: ${missing[*]}"
     "${as_root[@]}" apt-get update
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# Fails, naming the file and line of each difference, when a tracked C++ file is not as
+# .clang-format writes it.
+check_format() {
+    git ls-files -z '*.cpp' '*.h' | xargs -0 --no-run-if-empty clang-format --dry-run --Werror
 }
 
 # Configures and builds one of the CMake presets (default, sanitize, run).

@@ -2,8 +2,11 @@
 // A whole image build: the program started from a copy in a temporary folder and driven from
 // outside through the X server, the real xterm and the real mkisofs, the image read back with
 // isoinfo.
-#include "program_driver.h"
+#include "started_program.h"
 #include "temp_dir.h"
+#include "tool_output.h"
+#include "x_input.h"
+#include "x_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +20,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -100,24 +102,6 @@ int LiveChildrenNamed(pid_t parent, const std::string &name)
     return count;
 }
 
-// Kills, when the test ends whichever way, every process whose command line names the test's
-// folder: the terminal and mkisofs are not the test's children, and may outlive the program.
-class LeftoverKiller
-{
-public:
-    explicit LeftoverKiller(std::string folder) : m_folder(std::move(folder)) {}
-    ~LeftoverKiller()
-    {
-        for (const pid_t pid : ProcessesMentioning(m_folder))
-            ::kill(pid, SIGKILL);
-    }
-    LeftoverKiller(const LeftoverKiller &) = delete;
-    LeftoverKiller &operator=(const LeftoverKiller &) = delete;
-
-private:
-    std::string m_folder;
-};
-
 // The shown terminals titled "Burn ISO" that build the image: their command line names it.
 std::vector<std::string> TerminalsBuilding(const std::string &image)
 {
@@ -131,10 +115,10 @@ std::vector<std::string> TerminalsBuilding(const std::string &image)
     return terminals;
 }
 
-// Clicks into a line edit, selects what it holds, and types text in its place.
-void TypeInto(const std::string &window, int x, int y, const std::string &text)
+// Clicks into the named line edit, selects what it holds, and types text in its place.
+void TypeInto(const std::string &window, const std::string &field, const std::string &text)
 {
-    ClickAt(window, x, y);
+    ClickAt(window, PointIn(field));
     PressKeys(window, {"ctrl+a"});
     Xdotool({"type", "--clearmodifiers", "--delay", "10", text});
 }
@@ -150,14 +134,6 @@ std::string MadeUpBytes(std::size_t size)
     }
     return bytes;
 }
-
-// Points in the window's client area: inside the fields, on an item, at a button's centre.
-const int kFolderX = 76, kFolderY = 18;
-const int kOutputX = 76, kOutputY = 66;
-const int kLabelX = 78, kLabelY = 96;
-const int kUdfItemX = 40, kUdfItemY = 152 + 84 + 16;
-const int kMakeIsoX = 261, kMakeIsoY = 180;
-const int kAboutX = 381, kAboutY = 180;
 
 TEST(EndToEndTest, MakeIsoBuildsTheImageInAHeldTerminalAndTheWindowWaitsForIt)
 {
@@ -176,19 +152,18 @@ TEST(EndToEndTest, MakeIsoBuildsTheImageInAHeldTerminalAndTheWindowWaitsForIt)
     WriteFile(source + "/docs/notes.txt", "notes\n");
     WriteFile(source + "/" + longName, "long\n");
     WriteFile(source + "/big.bin", big);
-    const LeftoverKiller leftovers(dir.Path());
 
     program.Start();
     const std::string window = program.WaitForWindow("Quillpress");
     ASSERT_FALSE(window.empty()) << "no window titled Quillpress\n" << program.Errors();
     const pid_t pid = program.Running().Pid();
 
-    TypeInto(window, kFolderX, kFolderY, source);
-    TypeInto(window, kOutputX, kOutputY, image);
-    TypeInto(window, kLabelX, kLabelY, "QP_E2E_LABEL");
-    ClickAt(window, kUdfItemX, kUdfItemY);
+    TypeInto(window, "Edit1", source);
+    TypeInto(window, "Edit2", image);
+    TypeInto(window, "Edit3", "QP_E2E_LABEL");
+    ClickAt(window, PointIn("option2"));
 
-    ClickAt(window, kMakeIsoX, kMakeIsoY);
+    ClickAt(window, PointIn("Button3"));
     std::vector<std::string> terminals;
     WaitUntil([&] { return !(terminals = TerminalsBuilding(image)).empty(); }, 20s);
     ASSERT_EQ(terminals.size(), 1u) << "no terminal titled Burn ISO builds the image\n"
@@ -212,7 +187,7 @@ TEST(EndToEndTest, MakeIsoBuildsTheImageInAHeldTerminalAndTheWindowWaitsForIt)
 
     // While the terminal is open the click handler has not returned: a click on "About" waits
     // in the queue, and nothing else starts.
-    ClickAt(window, kAboutX, kAboutY);
+    ClickAt(window, PointIn("Button5"));
     std::this_thread::sleep_for(1500ms);
     EXPECT_TRUE(program.Windows("qp-e2e").empty())
         << "the window answered while the terminal was open";
@@ -228,7 +203,7 @@ TEST(EndToEndTest, MakeIsoBuildsTheImageInAHeldTerminalAndTheWindowWaitsForIt)
     ASSERT_FALSE(about.empty()) << "the waiting click on About was not handled";
     PressKeys(about, {"Return"});
     EXPECT_TRUE(WaitUntil([&] { return program.Windows("qp-e2e").empty(); }));
-    EXPECT_EQ(ReadLineEdit(window, kLabelX, kLabelY), std::optional<std::string>("QP_E2E_LABEL"));
+    EXPECT_EQ(ReadLineEdit(window, PointIn("Edit3")), std::optional<std::string>("QP_E2E_LABEL"));
 
     const std::string description = RunTool({"isoinfo", "-d", "-i", image}).Text;
     EXPECT_NE(description.find("Volume id: QP_E2E_LABEL\n"), std::string::npos) << description;

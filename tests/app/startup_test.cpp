@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The program started as a process of its own from a copy in a temporary folder, driven and
 // read from outside through the X server: what its start makes of the charset file beside it.
-#include "program_driver.h"
+#include "started_program.h"
 #include "temp_dir.h"
+#include "tool_output.h"
+#include "window_layout.h"
+#include "x_input.h"
+#include "x_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The charset field's centre-left point and the "&Close" button's centre in the client area.
-const int kCharsetX = 76, kCharsetY = 130;
-const int kCloseX = 310, kCloseY = 284;
 
 enum class Closing { AltC, CloseButton };
 
@@ -51,9 +51,11 @@ TEST_P(CharsetFieldTest, ShowsTheWindowWithTheFirstLineAndEndsWithZeroWhenClosed
 
     const std::string window = program.WaitForWindow("Quillpress");
     ASSERT_FALSE(window.empty()) << "no window titled Quillpress\n" << program.Errors();
-    EXPECT_EQ(XServer::Get().Geometry(window), "332,178 439x316");
+    EXPECT_EQ(XServer::Get().Geometry(window),
+              std::to_string(kWindowPlace.X) + "," + std::to_string(kWindowPlace.Y) + " " +
+                  std::to_string(kWindowPlace.Width) + "x" + std::to_string(kWindowPlace.Height));
 
-    const std::optional<std::string> field = ReadLineEdit(window, kCharsetX, kCharsetY);
+    const std::optional<std::string> field = ReadLineEdit(window, PointIn("charset"));
     ASSERT_TRUE(field.has_value()) << "the charset field could not be read";
     EXPECT_EQ(*field, c.ExpectedField);
     ASSERT_FALSE(program.Running().ExitStatus().has_value());
@@ -61,7 +63,7 @@ TEST_P(CharsetFieldTest, ShowsTheWindowWithTheFirstLineAndEndsWithZeroWhenClosed
     if (c.HowClosed == Closing::AltC)
         PressKeys(window, {"alt+c"});
     else
-        ClickAt(window, kCloseX, kCloseY);
+        ClickAt(window, PointIn("Button4"));
     EXPECT_EQ(program.Running().WaitForExit(), std::optional<int>(0)) << program.Errors();
     EXPECT_EQ(program.Output(), "");
 }
@@ -91,9 +93,6 @@ void PrintTo(const ErrorCase &c, std::ostream *out)
 class UnreadableCharsetTest : public testing::TestWithParam<ErrorCase>
 {
 };
-
-// The unprivileged user a run as root takes where a file must stay unreadable.
-const uid_t kNobody = 65534;
 
 // Whether the user can open a connection to the X server in DISPLAY.
 bool ReachesDisplayAs(uid_t user, const TempDir &dir)

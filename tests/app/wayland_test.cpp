@@ -2,8 +2,10 @@
 // The program started as a process of its own on a Wayland desktop: a headless Weston of the
 // test's own beside the X server in DISPLAY, with the variables such a session sets. The window
 // goes to the X server unless the user names another platform.
-#include "program_driver.h"
+#include "started_program.h"
 #include "temp_dir.h"
+#include "wait_until.h"
+#include "x_windows.h"
 
 #include <gtest/gtest.h>
 

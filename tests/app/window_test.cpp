@@ -2,13 +2,14 @@
 // The main window built from its description, driven in-process on a real X server.
 #include "Unit1.h"
 #include "application_title.h"
+#include "image_arguments.h"
 #include "quillpress_application.h"
+#include "window_layout.h"
 #include "window_test_support.h"
 
 #include "charset_file.h"
-#include "folder_size.h"
-#include "image_commands.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -73,61 +74,14 @@ void WindowTest::controls_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("parent");
     QTest::addColumn<QRect>("geometry");
-    QTest::newRow("Label1") << "Label1"
-                            << "QLabel"
-                            << "Folder" << QRect(8, 12, 48, 13);
-    QTest::newRow("Label2") << "Label2"
-                            << "QLabel"
-                            << "ISO" << QRect(16, 58, 32, 13);
-    QTest::newRow("Label3") << "Label3"
-                            << "QLabel"
-                            << "Charset" << QRect(8, 124, 38, 13);
-    QTest::newRow("Label4") << "Label4"
-                            << "QLabel"
-                            << "" << QRect(56, 34, 344, 17);
-    QTest::newRow("Edit1") << "Edit1"
-                           << "QLineEdit"
-                           << "" << QRect(56, 8, 328, 23);
-    QTest::newRow("Button1") << "Button1"
-                             << "QPushButton"
-                             << "..." << QRect(392, 6, 40, 25);
-    QTest::newRow("Edit2") << "Edit2"
-                           << "QLineEdit"
-                           << "" << QRect(56, 56, 328, 23);
-    QTest::newRow("Button2") << "Button2"
-                             << "QPushButton"
-                             << "..." << QRect(392, 54, 40, 25);
-    QTest::newRow("Edit3") << "Edit3"
-                           << "QLineEdit"
-                           << "ISO-LABEL" << QRect(58, 86, 192, 23);
-    QTest::newRow("charset") << "charset"
-                             << "QLineEdit"
-                             << "" << QRect(56, 120, 328, 23);
-    QTest::newRow("option") << "option"
-                            << "QGroupBox"
-                            << "Option" << QRect(8, 152, 208, 120);
-    QTest::newRow("option0") << "option0"
-                             << "QCheckBox"
-                             << "LONG JOILET (103 char)" << QRect(10, 18, 188, 33);
-    QTest::newRow("option1") << "option1"
-                             << "QCheckBox"
-                             << "ISO-LEVEL 4 (207 char)" << QRect(10, 51, 188, 33);
-    QTest::newRow("option2") << "option2"
-                             << "QCheckBox"
-                             << "UDF-Format" << QRect(10, 84, 188, 33);
-    QTest::newRow("Button3") << "Button3"
-                             << "QPushButton"
-                             << "Make ISO" << QRect(224, 168, 75, 25);
-    QTest::newRow("Button4") << "Button4"
-                             << "QPushButton"
-                             << "&Close" << QRect(280, 272, 75, 25);
-    QTest::newRow("Button5") << "Button5"
-                             << "QPushButton"
-                             << "About" << QRect(344, 168, 75, 25);
-    QTest::newRow("Button6") << "Button6"
-                             << "QPushButton"
-                             << "Make Video-DVD" << QRect(248, 216, 128, 25);
+    for (const ControlLayout &control : WindowLayout()) {
+        const Rectangle &place = control.Place;
+        QTest::newRow(control.Name)
+            << control.Name << control.Kind << control.Caption << control.Parent
+            << QRect(place.X, place.Y, place.Width, place.Height);
+    }
 }
 
 void WindowTest::controls()
@@ -135,14 +89,16 @@ void WindowTest::controls()
     QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(QString, text);
+    QFETCH(QString, parent);
     QFETCH(QRect, geometry);
     TForm1 form;
     // The style sheet's fonts reach the controls as they are polished.
     form.ensurePolished();
     QWidget *control = form.findChild<QWidget *>(name);
     QVERIFY(control != nullptr);
-    QWidget *const parent = kind == "QCheckBox" ? form.option : static_cast<QWidget *>(&form);
-    QCOMPARE(control->parentWidget(), parent);
+    QVERIFY(control->parentWidget() != nullptr);
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    QCOMPARE(control->window(), &form);
     QCOMPARE(QString(control->metaObject()->className()), kind);
     QCOMPARE(control->geometry(), geometry);
     if (auto *label = qobject_cast<QLabel *>(control))
@@ -153,6 +109,8 @@ void WindowTest::controls()
         QCOMPARE(button->text(), text);
     else if (auto *group = qobject_cast<QGroupBox *>(control))
         QCOMPARE(group->title(), text);
+    else
+        QFAIL("a control of a kind the table does not know");
 
     // The caption as shown, in the control's own font, fits the room the control gives it: a
     // button's or check box's contents as its style lays them out, the group's width above its
@@ -186,7 +144,8 @@ void WindowTest::windowPlaceAndSize()
     QCOMPARE(form.windowTitle(), QString("Quillpress"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.geometry(), QRect(332, 178, 439, 316));
+    QCOMPARE(form.geometry(),
+             QRect(kWindowPlace.X, kWindowPlace.Y, kWindowPlace.Width, kWindowPlace.Height));
 }
 
 void WindowTest::resizingMovesNoControl()
@@ -232,17 +191,15 @@ void WindowTest::onlyCharsetHasAHint()
 
 void WindowTest::optionItems()
 {
+    // Their texts and places are rows of the controls table.
     TForm1 form;
-    const QStringList texts = {"LONG JOILET (103 char)", "ISO-LEVEL 4 (207 char)", "UDF-Format"};
     const auto items = form.option->findChildren<QCheckBox *>();
     QCOMPARE(items.size(), 3);
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(items[i]->text(), texts[i]);
+        QCOMPARE(items[i]->objectName(), QString("option%1").arg(i));
         QVERIFY(items[i]->isEnabled());
-        QCOMPARE(items[i]->size(), QSize(188, 33));
         QCOMPARE(form.OptionChecked(i), i == 0);
     }
-    QVERIFY(items[0]->y() < items[1]->y() && items[1]->y() < items[2]->y());
 }
 
 void WindowTest::fonts()
@@ -325,6 +282,20 @@ void WindowTest::fieldsTakeTextOfAnyLength()
     }
 }
 
+namespace {
+
+// The words as the stand-in records them.
+QList<QByteArray> Recorded(const Args &words)
+{
+    QList<QByteArray> recorded;
+    for (const std::string &word : words)
+        recorded << QByteArray::fromStdString(word);
+    return recorded;
+}
+
+} // namespace
+
+// The rows of the library test's table, typed into the window.
 void WindowTest::buildButtons_data()
 {
     QTest::addColumn<QString>("folder");
@@ -333,64 +304,19 @@ void WindowTest::buildButtons_data()
     QTest::addColumn<QString>("charsetText");
     QTest::addColumn<QList<bool>>("ticked");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<QByteArray>>("arguments");
 
-    const QStringList head = {"-T", "Burn ISO", "-hold", "-e", "mkisofs"};
-    const QStringList tail = {"-V", "ISO-LABEL", "-o", "/o/x.iso", "/src"};
-    const QList<bool> item0 = {true, false, false};
-    QTest::newRow("item 0 at start")
-        << "/src"
-        << "/o/x.iso"
-        << "ISO-LABEL"
-        << "" << item0 << ""
-        << head + QStringList{"-joliet-long", "-T", "-D", "-rational-rock"} + tail;
-    QTest::newRow("no item") << "/src"
-                             << "/o/x.iso"
-                             << "ISO-LABEL"
-                             << "" << QList<bool>{0, 0, 0} << ""
-                             << head + QStringList{"-J", "-T", "-D", "-rational-rock"} + tail;
-    QTest::newRow("item 1") << "/src"
-                            << "/o/x.iso"
-                            << "ISO-LABEL"
-                            << "" << QList<bool>{0, 1, 0} << ""
-                            << head + QStringList{"-J", "-iso-level", "4",
-                                                  "-T", "-D",         "-rational-rock"} +
-                                   tail;
-    QTest::newRow("items 0 1 2 and two words")
-        << "/src"
-        << "/o/x.iso"
-        << "ISO-LABEL"
-        << "  -input-charset\t iso8859-1 " << QList<bool>{1, 1, 1} << ""
-        << head + QStringList{"-joliet-long",   "-iso-level",     "4",        "-udf", "-T", "-D",
-                              "-rational-rock", "-input-charset", "iso8859-1"} +
-               tail;
-    QTest::newRow("fields with blanks and quotes")
-        << "/my \"src\" $HOME"
-        << "/o/it's a \\ file"
-        << ""
-        << "" << item0 << "" << head + QStringList{"-joliet-long",
-                                                   "-T",
-                                                   "-D",
-                                                   "-rational-rock",
-                                                   "-V",
-                                                   "",
-                                                   "-o",
-                                                   "/o/it's a \\ file",
-                                                   "/my \"src\" $HOME"};
-    QTest::newRow("folder of one blank")
-        << " "
-        << "x"
-        << "L"
-        << "" << QList<bool>{0, 0, 0} << ""
-        << head + QStringList{"-J", "-T", "-D", "-rational-rock", "-V", "L", "-o", "x", " "};
-    QTest::newRow("both empty") << ""
-                                << ""
-                                << "L"
-                                << "" << item0 << "Choose a folder" << QStringList();
-    QTest::newRow("output empty") << "/src"
-                                  << ""
-                                  << "L"
-                                  << "" << item0 << "Choose an ISO-FILE" << QStringList();
+    for (const IsoCase &c : IsoCases()) {
+        const QList<QByteArray> arguments =
+            c.Message.empty() ? Recorded(TerminalArguments("Burn ISO")) + Recorded(c.Arguments)
+                              : QList<QByteArray>();
+        QTest::newRow(c.Name) << QString::fromStdString(c.SourceFolder)
+                              << QString::fromStdString(c.OutputFile)
+                              << QString::fromStdString(c.VolumeLabel)
+                              << QString::fromStdString(c.CharsetText)
+                              << QList<bool>{c.LongJoliet, c.IsoLevel4, c.UdfFormat}
+                              << QString::fromStdString(c.Message) << arguments;
+    }
 }
 
 void WindowTest::buildButtons()
@@ -401,7 +327,7 @@ void WindowTest::buildButtons()
     QFETCH(QString, charsetText);
     QFETCH(QList<bool>, ticked);
     QFETCH(QString, message);
-    QFETCH(QStringList, arguments);
+    QFETCH(QList<QByteArray>, arguments);
 
     for (const bool dvd : {false, true}) {
         StandInTerminal terminal;
@@ -433,16 +359,10 @@ void WindowTest::buildButtons()
             continue;
         }
         QVERIFY(!box.Shown);
-        QList<QByteArray> expected;
-        if (dvd) {
-            for (const QString &word : QStringList{"-T", "Build VIDEO-DVD", "-hold", "-e",
-                                                   "mkisofs", "-dvd-video", "-udf", "-o"})
-                expected << word.toUtf8();
-            expected << output.toUtf8() << folder.toUtf8();
-        } else {
-            for (const QString &word : arguments)
-                expected << word.toUtf8();
-        }
+        const QList<QByteArray> expected =
+            dvd ? Recorded(TerminalArguments("Build VIDEO-DVD")) +
+                      Recorded(VideoDvdArguments(folder.toStdString(), output.toStdString()))
+                : arguments;
         QCOMPARE(terminal.Arguments(), expected);
     }
 }
@@ -458,29 +378,33 @@ void WindowTest::videoDvdIgnoresLabelCharsetAndItems()
     form.SetOptionChecked(1, true);
     form.SetOptionChecked(2, true);
     form.Button6->click();
-    QCOMPARE(terminal.Arguments(),
-             QList<QByteArray>({"-T", "Build VIDEO-DVD", "-hold", "-e", "mkisofs", "-dvd-video",
-                                "-udf", "-o", "/o/dvd.img", "/src"}));
+    QCOMPARE(terminal.Arguments(), Recorded(TerminalArguments("Build VIDEO-DVD")) +
+                                       Recorded(VideoDvdArguments("/src", "/o/dvd.img")));
 }
 
 void WindowTest::injectionProbesRunNothing_data()
 {
+    // The probe, and the pieces the extra options field is cut into at its blanks.
     QTest::addColumn<QString>("probe");
-    QTest::newRow("command substitution") << "$(touch P)";
-    QTest::newRow("back quotes") << "`touch P`";
-    QTest::newRow("semicolon") << "; touch P";
-    QTest::newRow("pipe") << "| touch P";
-    QTest::newRow("and") << "&& touch P";
-    QTest::newRow("closing the quote") << "' ; touch P ; '";
-    QTest::newRow("double quotes") << "\" ; touch P ; \"";
-    QTest::newRow("newline") << "x\ntouch P";
-    QTest::newRow("redirection") << "> P";
-    QTest::newRow("variable") << "${IFS}touch${IFS}P";
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::newRow("command substitution") << "$(touch P)" << QList<QByteArray>{"$(touch", "P)"};
+    QTest::newRow("back quotes") << "`touch P`" << QList<QByteArray>{"`touch", "P`"};
+    QTest::newRow("semicolon") << "; touch P" << QList<QByteArray>{";", "touch", "P"};
+    QTest::newRow("pipe") << "| touch P" << QList<QByteArray>{"|", "touch", "P"};
+    QTest::newRow("and") << "&& touch P" << QList<QByteArray>{"&&", "touch", "P"};
+    QTest::newRow("closing the quote")
+        << "' ; touch P ; '" << QList<QByteArray>{"'", ";", "touch", "P", ";", "'"};
+    QTest::newRow("double quotes")
+        << "\" ; touch P ; \"" << QList<QByteArray>{"\"", ";", "touch", "P", ";", "\""};
+    QTest::newRow("newline") << "x\ntouch P" << QList<QByteArray>{"x\ntouch", "P"};
+    QTest::newRow("redirection") << "> P" << QList<QByteArray>{">", "P"};
+    QTest::newRow("variable") << "${IFS}touch${IFS}P" << QList<QByteArray>{"${IFS}touch${IFS}P"};
 }
 
 void WindowTest::injectionProbesRunNothing()
 {
     QFETCH(QString, probe);
+    QFETCH(QList<QByteArray>, pieces);
     // Every field and the extra options hold the probe; the stand-in terminal runs the builder
     // as the real one does, so anything the shell expanded or split would show here.
     TempDir workingDir;
@@ -494,9 +418,7 @@ void WindowTest::injectionProbesRunNothing()
     form.charset->setText(probe);
     form.Button3->click();
     QList<QByteArray> expected = {"-joliet-long", "-T", "-D", "-rational-rock"};
-    for (const std::string &piece : SplitCharsetText(probe.toStdString()))
-        expected << QByteArray::fromStdString(piece);
-    expected << "-V" << probe.toUtf8() << "-o" << probe.toUtf8() << probe.toUtf8();
+    expected << pieces << "-V" << probe.toUtf8() << "-o" << probe.toUtf8() << probe.toUtf8();
     const QList<QByteArray> isoArguments = terminal.Arguments();
 
     form.Button6->click();
@@ -504,8 +426,7 @@ void WindowTest::injectionProbesRunNothing()
     QDir::setCurrent(savedDir);
 
     QCOMPARE(isoArguments, expected);
-    QCOMPARE(dvdArguments,
-             QList<QByteArray>({"-dvd-video", "-udf", "-o", probe.toUtf8(), probe.toUtf8()}));
+    QCOMPARE(dvdArguments, Recorded(VideoDvdArguments(probe.toStdString(), probe.toStdString())));
     QVERIFY(QDir(QString::fromStdString(workingDir.Path()))
                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
                 .isEmpty());
@@ -615,9 +536,6 @@ void WindowTest::folderChooser()
     TypeIntoDialog([&form] { form.Button1->click(); }, typed);
     const QString expected = QString::fromStdString(dir.Path()) + "/" + expectedRelative;
     QCOMPARE(form.Edit1->text(), expected);
-    const QString size =
-        QString::fromStdString(FolderSizeText(FolderSize(expected.toStdString(), true)));
-    QCOMPARE(form.Label4->text(), size);
     QCOMPARE(form.Label4->text(), QString(sized ? "Folder size: 3.00 MB" : "Folder size: 0.00 MB"));
 }
 

@@ -9,8 +9,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/stat.h>
-
 WhenModalOpens::WhenModalOpens(std::function<void(QWidget *)> action) : m_poll(new QTimer)
 {
     QObject::connect(m_poll, &QTimer::timeout, [this, action] {
@@ -76,42 +74,25 @@ void TypeIntoDialog(const std::function<void()> &action, const QString &text, bo
     action();
 }
 
-StandInTerminal::StandInTerminal(Mode mode) : m_savedPath(qgetenv("PATH"))
+StandInTerminal::StandInTerminal(Mode mode)
 {
-    const char record[] = "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$QP_XTERM_RECORD\"\n";
-    const char runAfterE[] = "#!/bin/sh\n"
-                             "while [ $# -gt 0 ] && [ \"$1\" != -e ]; do shift; done\n"
-                             "shift\n"
-                             "exec \"$@\"\n";
-    const std::string terminal = m_dir / "xterm";
-    WriteFile(terminal, mode == Mode::Recording ? record : runAfterE);
-    ::chmod(terminal.c_str(), 0755);
-    if (mode == Mode::RunningTheBuilder) {
-        const std::string builder = m_dir / "mkisofs";
-        WriteFile(builder, record);
-        ::chmod(builder.c_str(), 0755);
+    if (mode == Mode::Recording) {
+        m_standIns.AddRecorder("xterm");
+    } else {
+        m_standIns.AddRunnerAfterE("xterm");
+        m_standIns.AddRecorder("mkisofs");
     }
-    qputenv("QP_XTERM_RECORD", QByteArray::fromStdString(m_dir / "record"));
-    qputenv("PATH", QByteArray::fromStdString(m_dir.Path()) + ":" + m_savedPath);
-}
-
-StandInTerminal::~StandInTerminal()
-{
-    qputenv("PATH", m_savedPath);
-    qunsetenv("QP_XTERM_RECORD");
 }
 
 bool StandInTerminal::Ran() const
 {
-    struct stat status;
-    return ::stat((m_dir / "record").c_str(), &status) == 0;
+    return m_standIns.Runs() > 0;
 }
 
 QList<QByteArray> StandInTerminal::Arguments() const
 {
-    if (!Ran())
-        return {};
-    QByteArray record = QByteArray::fromStdString(ReadFile(m_dir / "record"));
-    record.chop(1);
-    return record.split('\0');
+    QList<QByteArray> arguments;
+    for (const std::string &argument : m_standIns.Arguments())
+        arguments << QByteArray::fromStdString(argument);
+    return arguments;
 }

@@ -3,7 +3,8 @@
 // xterm that records the arguments it was given.
 #pragma once
 
-#include "temp_dir.h"
+#include "child_process.h"
+#include "stand_in.h"
 
 #include <QByteArray>
 #include <QString>
@@ -45,22 +46,23 @@ ShownBox AnswerBox(const std::function<void()> &action, const QString &buttonTex
 // or presses Escape when cancel is true.
 void TypeIntoDialog(const std::function<void()> &action, const QString &text, bool cancel = false);
 
-// A program named xterm first on the search path while the object lives. Recording: it writes
-// the arguments it was given, each followed by a NUL byte, into a file, and exits with 0.
-// RunningTheBuilder: like the real terminal it runs the program after "-e" with exec, no shell,
-// and a stand-in mkisofs beside it records its arguments instead.
+// A stand-in xterm first on the search path while the object lives (see StandIns); what a press
+// started is ended when it goes (see ChildrenEnded). Recording:
+// it records the arguments it was given and exits with 0. RunningTheBuilder: like the real
+// terminal it runs the program after "-e" with exec, no shell, and a stand-in mkisofs beside it
+// records its arguments instead.
 class StandInTerminal
 {
 public:
     enum class Mode { Recording, RunningTheBuilder };
     explicit StandInTerminal(Mode mode = Mode::Recording);
-    ~StandInTerminal();
 
     // Whether it ran, and the arguments of its last run.
     bool Ran() const;
     QList<QByteArray> Arguments() const;
 
 private:
-    TempDir m_dir;
-    QByteArray m_savedPath;
+    StandIns m_standIns;
+    // Goes first, while the stand-ins are still first on the search path.
+    ChildrenEnded m_children;
 };

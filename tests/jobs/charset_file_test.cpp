@@ -2,6 +2,7 @@
 // Reading the first line of the charset file, its errors, and where the file is looked for.
 #include "charset_file.h"
 
+#include "child_process.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -29,47 +29,25 @@ std::string ReadOutcome(const std::string &path)
     }
 }
 
-// ReadOutcome as seen by the unprivileged user 65534, run in a child that reports through a pipe.
+// LoadCharsetLine's outcome for path: "absent", "line: <line>", or the message it throws.
+std::string LoadOutcome(const std::string &path)
+{
+    try {
+        const std::optional<std::string> line = LoadCharsetLine(path);
+        return line ? "line: " + *line : "absent";
+    } catch (const InOutError &error) {
+        return error.what();
+    }
+}
+
+// ReadOutcome as seen by the unprivileged user 65534, in a child process.
 std::string ReadOutcomeAsNobody(const std::string &path)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return std::string("pipe: ") + std::strerror(errno);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        std::string report;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            report = std::string("cannot drop privileges: ") + std::strerror(errno);
-        else
-            report = ReadOutcome(path);
-        const char *data = report.data();
-        std::size_t left = report.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fds[1], data, left);
-            if (n <= 0)
-                break;
-            data += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    if (child < 0) {
-        ::close(fds[0]);
-        return "fork failed";
-    }
-    std::string report;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-        if (n > 0)
-            report.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return report;
+    ChildCall how;
+    how.What = "reading " + path + " as user " + std::to_string(kNobody);
+    how.User = kNobody;
+    const ChildReply reply = RunInChild([&path] { return ReadOutcome(path); }, how);
+    return reply.Text.value_or(reply.Failure);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -134,36 +112,63 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return info.param.Name; });
 
 // ---------------------------------------------------------------------------------------------
-// ReadCharsetLine: errors
+// Reading and loading what the path leads to: errors, absence and the line
 
-TEST(ReadCharsetLineErrors, MissingFile)
+struct PathCase
 {
-    TempDir dir;
-    EXPECT_EQ(ReadOutcome(dir / "charset"), "File not found");
-    EXPECT_EQ(ReadOutcome(dir / "no-such-folder/charset"), "File not found");
+    std::string Name;
+    std::string Path; // relative to the fixture's folder
+    std::string Read; // ReadOutcome
+    std::string Load; // LoadOutcome
+};
+
+void PrintTo(const PathCase &c, std::ostream *out)
+{
+    *out << c.Name;
 }
 
-TEST(ReadCharsetLineErrors, DanglingSymlink)
+// A folder holding: a link "dangling" to nothing, a folder "folder", a file "plain", a file
+// "two-lines" ending its lines in CR LF, an empty file "empty", and a link "linked" to
+// "elsewhere/options".
+class CharsetPathTest : public ::testing::TestWithParam<PathCase>
 {
-    TempDir dir;
-    MakeSymlink(dir / "gone", dir / "charset");
-    EXPECT_EQ(ReadOutcome(dir / "charset"), "File not found");
+protected:
+    void SetUp() override
+    {
+        MakeSymlink(m_dir / "gone", m_dir / "dangling");
+        MakeDir(m_dir / "folder");
+        WriteFile(m_dir / "plain", "x\n");
+        WriteFile(m_dir / "two-lines", "-input-charset iso8859-1\r\n-other\n");
+        WriteFile(m_dir / "empty", "");
+        MakeDir(m_dir / "elsewhere");
+        WriteFile(m_dir / "elsewhere/options", "-input-charset utf-8\nsecond\n");
+        MakeSymlink(m_dir / "elsewhere/options", m_dir / "linked");
+    }
+
+    TempDir m_dir;
+};
+
+TEST_P(CharsetPathTest, ReadAndLoaded)
+{
+    EXPECT_EQ(ReadOutcome(m_dir / GetParam().Path), GetParam().Read);
+    EXPECT_EQ(LoadOutcome(m_dir / GetParam().Path), GetParam().Load);
 }
 
-TEST(ReadCharsetLineErrors, Directory)
-{
-    TempDir dir;
-    MakeDir(dir / "charset");
-    EXPECT_EQ(ReadOutcome(dir / "charset"), "Access denied");
-}
-
-TEST(ReadCharsetLineErrors, FileInPlaceOfFolder)
-{
-    // Errors other than the two named ones carry the system's text.
-    TempDir dir;
-    WriteFile(dir / "plain", "x\n");
-    EXPECT_EQ(ReadOutcome(dir / "plain/charset"), std::strerror(ENOTDIR));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CharsetPathTest,
+    ::testing::Values(
+        PathCase{"Missing", "charset", "File not found", "absent"},
+        PathCase{"MissingFolder", "no-such-folder/charset", "File not found", "absent"},
+        PathCase{"DanglingSymlink", "dangling", "File not found", "absent"},
+        PathCase{"Directory", "folder", "Access denied", "Access denied"},
+        // Errors other than the two named ones carry the system's text.
+        PathCase{"FileInPlaceOfFolder", "plain/charset", std::strerror(ENOTDIR), "absent"},
+        PathCase{"PresentFile", "two-lines", "no error: -input-charset iso8859-1",
+                 "line: -input-charset iso8859-1"},
+        PathCase{"EmptyFile", "empty", "no error: ", "line: "},
+        PathCase{"SymlinkToReadableFile", "linked", "no error: -input-charset utf-8",
+                 "line: -input-charset utf-8"}),
+    [](const auto &info) { return info.param.Name; });
 
 TEST(ReadCharsetLineErrors, ErrorIsARuntimeError)
 {
@@ -197,58 +202,6 @@ TEST_F(UnreadableFileTest, AccessDenied)
     // The readable neighbour shows that the folder itself can be reached by the reading user.
     ASSERT_EQ(Outcome(m_dir / "readable"), "no error: -input-charset utf-8");
     EXPECT_EQ(Outcome(m_dir / "unreadable"), "Access denied");
-}
-
-// ---------------------------------------------------------------------------------------------
-// LoadCharsetLine
-
-TEST(LoadCharsetLine, AbsentFileGivesNothing)
-{
-    TempDir dir;
-    EXPECT_EQ(LoadCharsetLine(dir / "charset"), std::nullopt);
-    EXPECT_EQ(LoadCharsetLine(dir / "no-such-folder/charset"), std::nullopt);
-}
-
-TEST(LoadCharsetLine, DanglingSymlinkGivesNothing)
-{
-    TempDir dir;
-    MakeSymlink(dir / "gone", dir / "charset");
-    EXPECT_EQ(LoadCharsetLine(dir / "charset"), std::nullopt);
-}
-
-TEST(LoadCharsetLine, PresentFileGivesItsLine)
-{
-    TempDir dir;
-    WriteFile(dir / "charset", "-input-charset iso8859-1\r\n-other\n");
-    EXPECT_EQ(LoadCharsetLine(dir / "charset"), "-input-charset iso8859-1");
-}
-
-TEST(LoadCharsetLine, EmptyFileGivesAnEmptyLine)
-{
-    TempDir dir;
-    WriteFile(dir / "charset", "");
-    EXPECT_EQ(LoadCharsetLine(dir / "charset"), std::optional<std::string>(""));
-}
-
-TEST(LoadCharsetLine, SymlinkToReadableFileGivesItsLine)
-{
-    TempDir dir;
-    MakeDir(dir / "elsewhere");
-    WriteFile(dir / "elsewhere/options", "-input-charset utf-8\nsecond\n");
-    MakeSymlink(dir / "elsewhere/options", dir / "charset");
-    EXPECT_EQ(LoadCharsetLine(dir / "charset"), "-input-charset utf-8");
-}
-
-TEST(LoadCharsetLine, DirectoryIsAccessDenied)
-{
-    TempDir dir;
-    MakeDir(dir / "charset");
-    try {
-        LoadCharsetLine(dir / "charset");
-        ADD_FAILURE() << "no error thrown";
-    } catch (const InOutError &error) {
-        EXPECT_STREQ(error.what(), "Access denied");
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // The running executable's path and the file name taken from a path.
 #include "executable_path.h"
 
+#include "child_process.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +10,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -61,24 +59,15 @@ TEST(ExecutablePath, StartedThroughASymlinkGivesTheTarget)
     MakeSymlink(RealExecutable(), link);
     const std::string report = dir / "report";
 
-    const std::string variable = std::string(kReportVariable) + "=" + report;
-    std::vector<char *> envp;
-    for (char **e = environ; *e != nullptr; ++e)
-        envp.push_back(*e);
-    envp.push_back(const_cast<char *>(variable.c_str()));
-    envp.push_back(nullptr);
     char *const argv[] = {const_cast<char *>(link.c_str()), nullptr};
-
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::execve(link.c_str(), argv, envp.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ChildProcess child([&] {
+        ::setenv(kReportVariable, report.c_str(), 1);
+        ::execv(link.c_str(), argv);
+        return 127;
+    });
+    ASSERT_TRUE(child.Started());
+    ASSERT_EQ(child.WaitForExit(std::chrono::seconds(20)), std::optional<int>(0))
+        << "the binary started through the link did not report its path";
     EXPECT_EQ(ReadFile(report), RealExecutable());
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "folder_size.h"
 
+#include "child_process.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,15 @@
 #include <functional>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -102,63 +102,47 @@ void RemoveTree(const std::string &base, const std::string &name)
     ::close(baseFd);
 }
 
-// What a child process sends back through its pipe.
-struct ChildReport
-{
-    enum Status : int { Ran, SetupFailed, NoReport };
-    int status = NoReport;
-    ByteCount total = 0;
-};
+// A walk over a few entries takes milliseconds even under the sanitizers; one that has not ended
+// after this long goes round in circles.
+constexpr Clock::duration kSmallTreeBound = std::chrono::seconds(5);
+// The deep trees take well under a second normally, a few seconds under the sanitizers.
+constexpr Clock::duration kDeepTreeBound = std::chrono::seconds(40);
 
-// Runs prepare and then FolderSize(path, true) in a forked child, so that its changes to limits
-// or credentials stay there.
-ChildReport SumInChild(const std::string &path, const std::function<bool()> &prepare)
+// FolderSize(path, followLinks) in a child process, within the bound: after prepare (which sets
+// limits there) and as the user, when given. The reply is the total in decimal, or "unprepared"
+// when prepare failed.
+ChildReply WalkInChild(const std::string &path, bool followLinks, Clock::duration bound,
+                       const std::function<bool()> &prepare = {},
+                       std::optional<uid_t> user = std::nullopt)
 {
-    ChildReport report;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return report;
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        ChildReport result;
-        if (prepare()) {
-            result.total = FolderSize(path, true);
-            result.status = ChildReport::Ran;
-        } else {
-            result.status = ChildReport::SetupFailed;
-        }
-        const ssize_t written = ::write(fds[1], &result, sizeof result);
-        ::_exit(written == sizeof result ? 0 : 1);
-    }
-    ::close(fds[1]);
-    if (pid < 0) {
-        ::close(fds[0]);
-        ADD_FAILURE() << "fork: " << std::strerror(errno);
-        return report;
-    }
-    ssize_t got;
-    do
-        got = ::read(fds[0], &report, sizeof report);
-    while (got < 0 && errno == EINTR);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (got != sizeof report || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        report = ChildReport{};
-    return report;
+    ChildCall how;
+    how.What = "the folder walk of " + path;
+    how.Timeout = bound;
+    how.User = user;
+    return RunInChild(
+        [&] {
+            if (prepare && !prepare())
+                return std::string("unprepared");
+            return std::to_string(FolderSize(path, followLinks));
+        },
+        how);
 }
 
-// For a child that should meet file permissions: root gives up its rights, so that the tests
-// mean the same when run as root.
-bool BecomeUnprivileged()
+// The total of a walk, or nothing with the reason added to the test's failures.
+std::optional<ByteCount> TotalOf(const ChildReply &reply)
 {
-    if (::geteuid() != 0)
-        return true;
-    const gid_t nobody = 65534;
-    return ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
+    if (!reply.Text || *reply.Text == "unprepared") {
+        ADD_FAILURE() << (reply.Text ? "the child could not be prepared" : reply.Failure);
+        return std::nullopt;
+    }
+    return std::stoull(*reply.Text);
+}
+
+// FolderSize of a small tree, bounded in time: a tree with links that leads the walk round in
+// circles fails the case within seconds.
+std::optional<ByteCount> Walk(const std::string &path, bool followLinks = true)
+{
+    return TotalOf(WalkInChild(path, followLinks, kSmallTreeBound));
 }
 
 class FolderSizeTest : public ::testing::Test
@@ -179,8 +163,8 @@ TEST_F(FolderSizeTest, EmptyFolderCountsItsDotAndDotDot)
 {
     const ByteCount expected = Size(Root()) + Parent();
     for (const std::string &spelling : {Root(), Root() + "/", Root() + "//", Root() + "/."}) {
-        EXPECT_EQ(FolderSize(spelling, true), expected) << spelling;
-        EXPECT_EQ(FolderSize(spelling, false), expected) << spelling;
+        EXPECT_EQ(Walk(spelling, true), expected) << spelling;
+        EXPECT_EQ(Walk(spelling, false), expected) << spelling;
     }
 }
 
@@ -192,9 +176,9 @@ TEST_F(FolderSizeTest, NestedFoldersCountedOncePerName)
     MakeDir(In("a/b"));
     const ByteCount root = Size(Root()), a = Size(In("a")), b = Size(In("a/b"));
 
-    EXPECT_EQ(FolderSize(Root(), true), 2 * root + 3 * a + 2 * b + Parent());
-    EXPECT_EQ(FolderSize(Root(), false), root + a + Parent());
-    EXPECT_EQ(FolderSize(In("a"), true), 2 * a + 2 * b + root);
+    EXPECT_EQ(Walk(Root(), true), 2 * root + 3 * a + 2 * b + Parent());
+    EXPECT_EQ(Walk(Root(), false), root + a + Parent());
+    EXPECT_EQ(Walk(In("a"), true), 2 * a + 2 * b + root);
 }
 
 // Where every folder reports 4096 bytes (as on ext4 with few entries) the figure is known.
@@ -206,7 +190,7 @@ TEST_F(FolderSizeTest, NestedFoldersOf4096BytesTotal32768)
         if (Size(folder) != 4096)
             GTEST_SKIP() << "folders here do not report 4096 bytes";
     }
-    EXPECT_EQ(FolderSize(Root(), true), 32768u);
+    EXPECT_EQ(Walk(Root(), true), 32768u);
 }
 
 TEST_F(FolderSizeTest, FilesAddTheirLengthsHiddenOnesToo)
@@ -222,8 +206,8 @@ TEST_F(FolderSizeTest, FilesAddTheirLengthsHiddenOnesToo)
     const ByteCount root = Size(Root()), sub = Size(In("sub")), deeper = Size(In("sub/.deeper"));
 
     const ByteCount files = 0 + 1 + 7 + 100000 + 4096 + 12345;
-    EXPECT_EQ(FolderSize(Root(), true), files + 2 * root + 3 * sub + 2 * deeper + Parent());
-    EXPECT_EQ(FolderSize(Root(), false), 0 + 1 + 7 + 100000 + root + sub + Parent());
+    EXPECT_EQ(Walk(Root(), true), files + 2 * root + 3 * sub + 2 * deeper + Parent());
+    EXPECT_EQ(Walk(Root(), false), 0 + 1 + 7 + 100000 + root + sub + Parent());
 }
 
 // A listing longer than one read of names must be taken in whole.
@@ -235,7 +219,7 @@ TEST_F(FolderSizeTest, LargeListingIsReadInFull)
         MakeFile(In(longName + std::to_string(i)), i % 97);
         files += i % 97;
     }
-    EXPECT_EQ(FolderSize(Root(), true), files + Size(Root()) + Parent());
+    EXPECT_EQ(Walk(Root(), true), files + Size(Root()) + Parent());
 }
 
 TEST_F(FolderSizeTest, HardLinksCountOncePerName)
@@ -246,7 +230,7 @@ TEST_F(FolderSizeTest, HardLinksCountOncePerName)
     ASSERT_EQ(::link(In("file").c_str(), In("third").c_str()), 0);
     const ByteCount root = Size(Root()), sub = Size(In("sub"));
 
-    EXPECT_EQ(FolderSize(Root(), true), 3 * 1000 + 2 * root + 2 * sub + Parent());
+    EXPECT_EQ(Walk(Root(), true), 3 * 1000 + 2 * root + 2 * sub + Parent());
 }
 
 TEST_F(FolderSizeTest, LinksAreFollowedAndDanglingOnesAddNothing)
@@ -257,7 +241,7 @@ TEST_F(FolderSizeTest, LinksAreFollowedAndDanglingOnesAddNothing)
     MakeSymlink(In("dangling"), In("to-dangling"));
     const ByteCount root = Size(Root());
 
-    EXPECT_EQ(FolderSize(Root(), true), 2 * 777 + root + Parent());
+    EXPECT_EQ(Walk(Root(), true), 2 * 777 + root + Parent());
 }
 
 // The linked folder is listed as any other: its "." is the folder and its ".." the folder's
@@ -272,10 +256,9 @@ TEST_F(FolderSizeTest, LinkToFolderIsDescended)
 
     // Each way in to "real" sees: its entry, its ".", its ".." (root) and the file.
     const ByteCount realSeen = real + real + root + 300;
-    EXPECT_EQ(FolderSize(Root(), true),
-              root + Parent() + 2 * realSeen + elsewhere + elsewhere + root);
-    EXPECT_EQ(FolderSize(In("elsewhere"), true), elsewhere + root + realSeen);
-    EXPECT_EQ(FolderSize(In("elsewhere"), false), elsewhere + root + real);
+    EXPECT_EQ(Walk(Root(), true), root + Parent() + 2 * realSeen + elsewhere + elsewhere + root);
+    EXPECT_EQ(Walk(In("elsewhere"), true), elsewhere + root + realSeen);
+    EXPECT_EQ(Walk(In("elsewhere"), false), elsewhere + root + real);
 }
 
 TEST_F(FolderSizeTest, TwoLinksToOneFolderAreBothDescended)
@@ -287,7 +270,7 @@ TEST_F(FolderSizeTest, TwoLinksToOneFolderAreBothDescended)
     const ByteCount root = Size(Root()), shared = Size(In("shared"));
 
     const ByteCount sharedSeen = shared + shared + root + 500;
-    EXPECT_EQ(FolderSize(Root(), true), root + Parent() + 3 * sharedSeen);
+    EXPECT_EQ(Walk(Root(), true), root + Parent() + 3 * sharedSeen);
 }
 
 // A link inside root/a/b back to a folder on the descent path counts as an entry of that
@@ -318,7 +301,7 @@ TEST_P(FolderSizeBackLinkTest, CountedAsEntryNotDescended)
     const ByteCount root = Size(Root()), a = Size(In("a")), b = Size(In("a/b"));
     const ByteCount back = Size(*link.leadsTo != '\0' ? In(link.leadsTo) : Root());
 
-    EXPECT_EQ(FolderSize(Root(), true), 2 * root + 3 * a + 2 * b + Parent() + 10 + back);
+    EXPECT_EQ(Walk(Root(), true), 2 * root + 3 * a + 2 * b + Parent() + 10 + back);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FolderSizeBackLinkTest,
@@ -343,7 +326,7 @@ TEST_F(FolderSizeTest, MutualLinksAreEnteredOnceFromEachSide)
     // From a: ".", "..", to-b, and in b: ".", "..", to-a as an entry only; likewise from b.
     const ByteCount fromA = (a + root + b) + (b + root + a);
     const ByteCount fromB = (b + root + a) + (a + root + b);
-    EXPECT_EQ(FolderSize(Root(), true), root + Parent() + a + b + fromA + fromB);
+    EXPECT_EQ(Walk(Root(), true), root + Parent() + a + b + fromA + fromB);
 }
 
 // Only the descent path guards against loops: a link out to the chosen folder's parent is
@@ -355,7 +338,7 @@ TEST_F(FolderSizeTest, LinkOutToParentIsDescendedButChosenFolderNotAgain)
     const ByteCount inner = Size(In("inner")), root = Size(Root());
 
     // inner: ".", "..", up; through up, root: ".", "..", and inner as an entry only.
-    EXPECT_EQ(FolderSize(In("inner"), true), inner + root + root + (root + Parent() + inner));
+    EXPECT_EQ(Walk(In("inner"), true), inner + root + root + (root + Parent() + inner));
 }
 
 TEST_F(FolderSizeTest, WhatIsNotAFolderGivesZero)
@@ -365,8 +348,8 @@ TEST_F(FolderSizeTest, WhatIsNotAFolderGivesZero)
     MakeSymlink("missing", In("dangling"));
     for (const std::string &path : {In("file"), In("to-file"), In("dangling"), In("missing"),
                                     In("file/"), In("missing/deeper"), std::string()}) {
-        EXPECT_EQ(FolderSize(path, true), 0u) << '"' << path << '"';
-        EXPECT_EQ(FolderSize(path, false), 0u) << '"' << path << '"';
+        EXPECT_EQ(Walk(path, true), 0u) << '"' << path << '"';
+        EXPECT_EQ(Walk(path, false), 0u) << '"' << path << '"';
     }
 }
 
@@ -374,7 +357,7 @@ TEST_F(FolderSizeTest, SparseFileCountsWithItsFullLength)
 {
     const off_t length = (off_t{5} << 30) + 3; // past both 2^31 and 2^32
     MakeFile(In("sparse"), length);
-    EXPECT_EQ(FolderSize(Root(), true), static_cast<ByteCount>(length) + Size(Root()) + Parent());
+    EXPECT_EQ(Walk(Root(), true), static_cast<ByteCount>(length) + Size(Root()) + Parent());
 }
 
 // A chain of folders root/n/n/.../n with, at every level but the last, `leaves` empty
@@ -441,12 +424,11 @@ TEST_F(FolderSizeDeepTest, ChainFarBeyondPathMaxIsSummedInFull)
     EXPECT_EQ(FolderSize(Root(), true), expected);
     EXPECT_EQ(LowestFreeFd(), freeFd) << "a descriptor was left open";
 
-    const ChildReport limited = SumInChild(Root(), [] {
+    const std::optional<ByteCount> limited = TotalOf(WalkInChild(Root(), true, kDeepTreeBound, [] {
         const rlimit limit{16, 16};
         return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-    });
-    ASSERT_EQ(limited.status, ChildReport::Ran);
-    EXPECT_EQ(limited.total, expected) << "with 16 descriptors";
+    }));
+    EXPECT_EQ(limited, expected) << "with 16 descriptors";
 }
 
 // Levels with leaves still to enter keep their descriptors while the chain below is walked;
@@ -463,18 +445,18 @@ TEST_F(FolderSizeDeepTest, FoldersReopenedWhenDescriptorsRunShort)
 
     // 16 descriptors in all, and then only two more than the process already holds.
     for (const bool tight : {false, true}) {
-        const ChildReport limited = SumInChild(Root(), [tight] {
-            rlim_t limit = 16;
-            if (tight) {
-                int free = 0;
-                for (limit = 0; free < 2; ++limit)
-                    free += ::fcntl(static_cast<int>(limit), F_GETFD) < 0 ? 1 : 0;
-            }
-            const rlimit limits{limit, limit};
-            return ::setrlimit(RLIMIT_NOFILE, &limits) == 0;
-        });
-        ASSERT_EQ(limited.status, ChildReport::Ran);
-        EXPECT_EQ(limited.total, expected) << (tight ? "with two descriptors" : "with 16");
+        const std::optional<ByteCount> limited =
+            TotalOf(WalkInChild(Root(), true, kDeepTreeBound, [tight] {
+                rlim_t limit = 16;
+                if (tight) {
+                    int free = 0;
+                    for (limit = 0; free < 2; ++limit)
+                        free += ::fcntl(static_cast<int>(limit), F_GETFD) < 0 ? 1 : 0;
+                }
+                const rlimit limits{limit, limit};
+                return ::setrlimit(RLIMIT_NOFILE, &limits) == 0;
+            }));
+        EXPECT_EQ(limited, expected) << (tight ? "with two descriptors" : "with 16");
     }
 }
 
@@ -509,15 +491,15 @@ TEST_P(FolderSizePermissionTest, WhatCannotBeListedOrExaminedCountsAsAbsent)
     const std::string restricted = *GetParam().folder ? In(GetParam().folder) : Root();
     ASSERT_EQ(::chmod(restricted.c_str(), GetParam().mode), 0);
 
+    // Root gives up its rights, so that the case means the same when run as root; the chosen
+    // folder must at least be reachable, or the case shows nothing.
     const std::string parent = m_temp.Path();
-    const ChildReport report = SumInChild(Root(), [&parent] {
-        // The chosen folder must at least be reachable, or the case shows nothing.
-        return BecomeUnprivileged() && ::access(parent.c_str(), X_OK) == 0;
-    });
-    if (report.status == ChildReport::SetupFailed)
+    const ChildReply reply = WalkInChild(
+        Root(), true, kSmallTreeBound, [&parent] { return ::access(parent.c_str(), X_OK) == 0; },
+        ::geteuid() == 0 ? std::optional<uid_t>(kNobody) : std::nullopt);
+    if (reply.UserRefused || reply.Text == "unprepared")
         GTEST_SKIP() << "cannot run as an unprivileged user that reaches " << Root();
-    ASSERT_EQ(report.status, ChildReport::Ran);
-    EXPECT_EQ(report.total, GetParam().onlyItsEntry ? root + Parent() + 50 + sub : 0u);
+    EXPECT_EQ(TotalOf(reply), GetParam().onlyItsEntry ? root + Parent() + 50 + sub : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

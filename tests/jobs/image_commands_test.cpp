@@ -2,6 +2,8 @@
 // The build commands' input checks and the exact mkisofs argument vectors they produce.
 #include "image_commands.h"
 
+#include "image_arguments.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -9,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-using Args = std::vector<std::string>;
 
 // A request that passes both input checks, with nothing ticked and no extra options.
 ImageRequest PlainRequest()
@@ -65,8 +65,7 @@ TEST_P(InputCheckTest, VideoDvdJobReportsTheFirstFailedCheck)
     const BuildOutcome outcome = BuildVideoDvdJob(c.SourceFolder, c.OutputFile);
     EXPECT_EQ(outcome.Message, c.Message);
     if (c.Message.empty()) {
-        EXPECT_EQ(outcome.Job.Arguments,
-                  (Args{"-dvd-video", "-udf", "-o", c.OutputFile, c.SourceFolder}));
+        EXPECT_EQ(outcome.Job.Arguments, VideoDvdArguments(c.SourceFolder, c.OutputFile));
     }
 }
 
@@ -84,58 +83,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return info.param.Name; });
 
 // ---------------------------------------------------------------------------------------------
-// Data image: the ticked options
+// Data image: the ticked options, the fields and the extra options, as the shared table has them
 
-struct OptionsCase
-{
-    std::string Name;
-    bool LongJoliet;
-    bool IsoLevel4;
-    bool UdfFormat;
-    Args Expected;
-};
-
-void PrintTo(const OptionsCase &c, std::ostream *out)
-{
-    *out << c.Name;
-}
-
-class IsoOptionsTest : public ::testing::TestWithParam<OptionsCase>
+class IsoArgumentsTest : public ::testing::TestWithParam<IsoCase>
 {
 };
 
-TEST_P(IsoOptionsTest, ArgumentsInTheFixedOrder)
+TEST_P(IsoArgumentsTest, ArgumentsInTheFixedOrder)
 {
-    const OptionsCase &c = GetParam();
-    ImageRequest request = PlainRequest();
+    const IsoCase &c = GetParam();
+    ImageRequest request;
+    request.SourceFolder = c.SourceFolder;
+    request.OutputFile = c.OutputFile;
+    request.VolumeLabel = c.VolumeLabel;
+    request.CharsetText = c.CharsetText;
     request.LongJoliet = c.LongJoliet;
     request.IsoLevel4 = c.IsoLevel4;
     request.UdfFormat = c.UdfFormat;
 
     const BuildOutcome outcome = BuildIsoJob(request);
-    ASSERT_EQ(outcome.Message, "");
-    EXPECT_EQ(outcome.Job.WindowTitle, "Burn ISO");
-    EXPECT_EQ(outcome.Job.Program, "mkisofs");
-    EXPECT_EQ(outcome.Job.Arguments, c.Expected);
+    EXPECT_EQ(outcome.Message, c.Message);
+    EXPECT_EQ(outcome.Job.WindowTitle, c.Message.empty() ? "Burn ISO" : "");
+    EXPECT_EQ(outcome.Job.Program, c.Message.empty() ? "mkisofs" : "");
+    EXPECT_EQ(outcome.Job.Arguments, c.Arguments);
 }
 
-#define TAIL "-T", "-D", "-rational-rock", "-V", "DISC", "-o", "/tmp/out.iso", "/home/user/data"
-
-INSTANTIATE_TEST_SUITE_P(
-    Ticked, IsoOptionsTest,
-    ::testing::Values(
-        OptionsCase{"None", false, false, false, {"-J", TAIL}},
-        OptionsCase{"LongJoliet", true, false, false, {"-joliet-long", TAIL}},
-        OptionsCase{"IsoLevel4", false, true, false, {"-J", "-iso-level", "4", TAIL}},
-        OptionsCase{"Udf", false, false, true, {"-J", "-udf", TAIL}},
-        OptionsCase{
-            "LongJolietAndIsoLevel4", true, true, false, {"-joliet-long", "-iso-level", "4", TAIL}},
-        OptionsCase{"LongJolietAndUdf", true, false, true, {"-joliet-long", "-udf", TAIL}},
-        OptionsCase{"IsoLevel4AndUdf", false, true, true, {"-J", "-iso-level", "4", "-udf", TAIL}},
-        OptionsCase{"All", true, true, true, {"-joliet-long", "-iso-level", "4", "-udf", TAIL}}),
-    [](const auto &info) { return info.param.Name; });
-
-#undef TAIL
+INSTANTIATE_TEST_SUITE_P(Table, IsoArgumentsTest, ::testing::ValuesIn(IsoCases()),
+                         [](const auto &info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------------------------------------
 // Data image: the extra options text, placed after the fixed options and before the label
@@ -235,7 +209,7 @@ TEST_P(FieldValueTest, VideoDvdJobTakesEachFieldAsOneArgument)
 {
     const std::string &v = GetParam().Value;
     EXPECT_EQ(BuildVideoDvdJob("src" + v, "out" + v).Job.Arguments,
-              (Args{"-dvd-video", "-udf", "-o", "out" + v, "src" + v}));
+              VideoDvdArguments("src" + v, "out" + v));
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, FieldValueTest,
@@ -290,8 +264,7 @@ TEST(VideoDvdJob, FixedArgumentsAndTitle)
     ASSERT_EQ(outcome.Message, "");
     EXPECT_EQ(outcome.Job.WindowTitle, "Build VIDEO-DVD");
     EXPECT_EQ(outcome.Job.Program, "mkisofs");
-    EXPECT_EQ(outcome.Job.Arguments,
-              (Args{"-dvd-video", "-udf", "-o", "/tmp/film.iso", "/media/dvd"}));
+    EXPECT_EQ(outcome.Job.Arguments, VideoDvdArguments("/media/dvd", "/tmp/film.iso"));
 }
 
 TEST(VideoDvdJob, FailedCheckLeavesNoJob)

@@ -6,13 +6,27 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
 
+struct SaveCase
+{
+    std::string Name;
+    std::string Chosen;    // relative to the fixture's folder
+    std::string Extension; // the default extension
+    std::string Completed; // relative to the fixture's folder
+};
+
+void PrintTo(const SaveCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
+
 // A folder holding: a file "file", a folder "folder", a folder "with.dot", a link "link" to
 // "file".
-class SavePathTest : public ::testing::Test
+class SavePathTest : public ::testing::TestWithParam<SaveCase>
 {
 protected:
     void SetUp() override
@@ -23,74 +37,35 @@ protected:
         MakeSymlink(m_dir / "file", m_dir / "link");
     }
 
-    std::string Complete(const std::string &relative)
-    {
-        return CompleteDefaultExtension(m_dir / relative, ".iso");
-    }
-
-    std::string In(const std::string &relative) { return m_dir / relative; }
-
     TempDir m_dir;
 };
 
-TEST_F(SavePathTest, NewNameGetsTheExtension)
+TEST_P(SavePathTest, Completed)
 {
-    EXPECT_EQ(Complete("name"), In("name.iso"));
+    EXPECT_EQ(CompleteDefaultExtension(m_dir / GetParam().Chosen, GetParam().Extension),
+              m_dir / GetParam().Completed);
 }
 
-TEST_F(SavePathTest, NameWithExtensionUnchanged)
-{
-    EXPECT_EQ(Complete("name.img"), In("name.img"));
-    EXPECT_EQ(Complete("name.iso"), In("name.iso"));
-}
-
-TEST_F(SavePathTest, NameEndingInDotUnchanged)
-{
-    EXPECT_EQ(Complete("name."), In("name."));
-}
-
-TEST_F(SavePathTest, HiddenNameUnchanged)
-{
-    EXPECT_EQ(Complete(".hidden"), In(".hidden"));
-}
-
-TEST_F(SavePathTest, ExistingFileUnchanged)
-{
-    EXPECT_EQ(Complete("file"), In("file"));
-}
-
-TEST_F(SavePathTest, ExistingFolderUnchanged)
-{
-    EXPECT_EQ(Complete("folder"), In("folder"));
-}
-
-TEST_F(SavePathTest, LinkToExistingFileUnchanged)
-{
-    EXPECT_EQ(Complete("link"), In("link"));
-}
-
-TEST_F(SavePathTest, DotInFolderPartDoesNotCount)
-{
-    EXPECT_EQ(Complete("with.dot/name"), In("with.dot/name.iso"));
-}
-
-TEST_F(SavePathTest, NameInsideMissingFolderGetsTheExtension)
-{
-    EXPECT_EQ(Complete("missing/name"), In("missing/name.iso"));
-}
-
-TEST_F(SavePathTest, ColonSeparatesTheName)
-{
-    EXPECT_EQ(Complete("x:name"), In("x:name.iso"));
-    EXPECT_EQ(Complete("x.y:name"), In("x.y:name.iso"));
-    EXPECT_EQ(Complete("x:name.img"), In("x:name.img"));
-}
-
-TEST_F(SavePathTest, OtherExtensionText)
-{
-    EXPECT_EQ(CompleteDefaultExtension(In("name"), ".img"), In("name.img"));
-    EXPECT_EQ(CompleteDefaultExtension(In("name"), ""), In("name"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Names, SavePathTest,
+    ::testing::Values(SaveCase{"NewNameGetsTheExtension", "name", ".iso", "name.iso"},
+                      SaveCase{"OtherExtensionUnchanged", "name.img", ".iso", "name.img"},
+                      SaveCase{"SameExtensionUnchanged", "name.iso", ".iso", "name.iso"},
+                      SaveCase{"NameEndingInDotUnchanged", "name.", ".iso", "name."},
+                      SaveCase{"HiddenNameUnchanged", ".hidden", ".iso", ".hidden"},
+                      SaveCase{"ExistingFileUnchanged", "file", ".iso", "file"},
+                      SaveCase{"ExistingFolderUnchanged", "folder", ".iso", "folder"},
+                      SaveCase{"LinkToExistingFileUnchanged", "link", ".iso", "link"},
+                      SaveCase{"DotInFolderPartDoesNotCount", "with.dot/name", ".iso",
+                               "with.dot/name.iso"},
+                      SaveCase{"NameInsideMissingFolderGetsTheExtension", "missing/name", ".iso",
+                               "missing/name.iso"},
+                      SaveCase{"ColonSeparatesTheName", "x:name", ".iso", "x:name.iso"},
+                      SaveCase{"DotBeforeTheColonDoesNotCount", "x.y:name", ".iso", "x.y:name.iso"},
+                      SaveCase{"ExtensionAfterTheColonCounts", "x:name.img", ".iso", "x:name.img"},
+                      SaveCase{"OtherDefaultExtension", "name", ".img", "name.img"},
+                      SaveCase{"EmptyDefaultExtension", "name", "", "name"}),
+    [](const auto &info) { return info.param.Name; });
 
 TEST(CompleteDefaultExtension, RelativeNames)
 {

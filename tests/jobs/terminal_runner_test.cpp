@@ -2,6 +2,8 @@
 // Shell quoting, the child's status as /bin/sh reports it, and the exact xterm argument vector.
 #include "terminal_runner.h"
 
+#include "child_process.h"
+#include "stand_in.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -55,52 +58,60 @@ bool Exists(const std::string &path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Writes an executable script at path that records its arguments, each followed by a NUL, into
-// the file named by $QP_RECORD and ends with status $QP_EXIT (0 when unset).
-void WriteRecorder(const std::string &path)
+// A wait for a child that never ends would hold the case until CTest's limit: every call that
+// waits is made in a child process of its own, bounded in time, and whatever it started goes
+// with that process's group when the call is done with, whether it ended or not.
+constexpr Clock::duration kWaitBound = std::chrono::seconds(10);
+
+// What call returns, made in a child process; nothing, with the reason added to the test's
+// failures, when it did not end within kWaitBound or crashed.
+std::optional<std::string> Bounded(const std::string &what,
+                                   const std::function<std::string()> &call)
 {
-    WriteFile(path, "#!/bin/sh\n"
-                    "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$QP_RECORD\"\n"
-                    "exit \"${QP_EXIT:-0}\"\n");
-    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    ChildCall how;
+    how.What = what;
+    how.Timeout = kWaitBound;
+    const ChildReply reply = RunInChild(call, how);
+    if (!reply.Text)
+        ADD_FAILURE() << reply.Failure;
+    return reply.Text;
 }
 
-// The NUL-terminated pieces of a recording.
-Args SplitRecord(const std::string &record)
+// The status RunShellCommand(commandLine) returns, bounded as Bounded is.
+std::optional<int> ShellStatus(const std::string &commandLine)
 {
-    Args pieces;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < record.size(); ++i) {
-        if (record[i] == '\0') {
-            pieces.emplace_back(record, start, i - start);
-            start = i + 1;
-        }
-    }
-    EXPECT_EQ(start, record.size()) << "recording does not end with a NUL";
-    return pieces;
+    const std::optional<std::string> status =
+        Bounded("RunShellCommand", [&] { return std::to_string(RunShellCommand(commandLine)); });
+    return status ? std::optional<int>(std::stoi(*status)) : std::nullopt;
 }
 
-// A folder with the recorder; Run passes arguments to it through RunShellCommand quoted with
-// QuoteForShell and returns what it received.
+// The status RunInTerminal(job) returns, bounded as Bounded is.
+std::optional<int> TerminalStatus(const TerminalJob &job)
+{
+    const std::optional<std::string> status =
+        Bounded("RunInTerminal", [&] { return std::to_string(RunInTerminal(job)); });
+    return status ? std::optional<int>(std::stoi(*status)) : std::nullopt;
+}
+
+// A recorder; Run passes arguments to it through RunShellCommand quoted with QuoteForShell and
+// returns what it received.
 class RecorderFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override { WriteRecorder(m_recorder); }
+    void SetUp() override { m_standIns.AddRecorder("recorder"); }
 
     Args Run(const Args &arguments)
     {
-        std::string line = QuoteForShell(m_recorder);
+        std::string line = QuoteForShell(m_standIns.PathOf("recorder"));
         for (const std::string &a : arguments)
             line += ' ' + QuoteForShell(a);
-        ScopedEnv record("QP_RECORD", m_record);
-        ::unlink(m_record.c_str());
-        EXPECT_EQ(RunShellCommand(line), 0) << line;
-        return SplitRecord(ReadFile(m_record));
+        const int runs = m_standIns.Runs();
+        EXPECT_EQ(ShellStatus(line), std::optional<int>(0)) << line;
+        EXPECT_EQ(m_standIns.Runs(), runs + 1) << "the recorder did not run";
+        return m_standIns.Arguments();
     }
 
-    TempDir m_dir;
-    const std::string m_recorder = m_dir / "recorder";
-    const std::string m_record = m_dir / "record";
+    StandIns m_standIns;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -222,7 +233,7 @@ class ShellStatusTest : public ::testing::TestWithParam<StatusCase>
 
 TEST_P(ShellStatusTest, DecodedStatus)
 {
-    EXPECT_EQ(RunShellCommand(GetParam().CommandLine), GetParam().Status);
+    EXPECT_EQ(ShellStatus(GetParam().CommandLine), std::optional<int>(GetParam().Status));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,78 +252,85 @@ TEST(RunShellCommand, FileThatIsNotExecutable)
     TempDir dir;
     WriteFile(dir / "plain", "exit 0\n");
     ASSERT_EQ(::chmod((dir / "plain").c_str(), 0644), 0);
-    EXPECT_EQ(RunShellCommand(QuoteForShell(dir / "plain")), 126);
+    EXPECT_EQ(ShellStatus(QuoteForShell(dir / "plain")), std::optional<int>(126));
 }
 
 TEST(RunShellCommand, CoreDumpingSignal)
 {
     // Whether a core image is written depends on the system; the status tells either way.
     TempDir dir;
-    const int status = RunShellCommand("cd " + QuoteForShell(dir.Path()) +
-                                       " && { ulimit -c unlimited 2>/dev/null; kill -SEGV $$; }");
-    EXPECT_TRUE(status == -11 || status == -(11 + 128)) << status;
+    const std::optional<int> status =
+        ShellStatus("cd " + QuoteForShell(dir.Path()) +
+                    " && { ulimit -c unlimited 2>/dev/null; kill -SEGV $$; }");
+    EXPECT_TRUE(status == -11 || status == -(11 + 128)) << testing::PrintToString(status);
 }
 
 TEST(RunShellCommand, ReturnsOnlyAfterTheChildEnded)
 {
     TempDir dir;
     const std::string marker = dir / "done";
-    EXPECT_EQ(RunShellCommand("sleep 0.3; echo finished > " + QuoteForShell(marker)), 0);
+    // The status, then whether anything is left to reap.
+    const std::optional<std::string> outcome = Bounded("RunShellCommand", [&marker] {
+        const int status = RunShellCommand("sleep 0.3; echo finished > " + QuoteForShell(marker));
+        int waitStatus = 0;
+        errno = 0;
+        const bool nothingLeft = ::waitpid(-1, &waitStatus, WNOHANG) == -1 && errno == ECHILD;
+        return std::to_string(status) + (nothingLeft ? " nothing left" : " a child left");
+    });
+    EXPECT_EQ(outcome, std::optional<std::string>("0 nothing left"));
     EXPECT_EQ(ReadFile(marker), "finished\n");
-
-    // Nothing is left to reap.
-    int status = 0;
-    errno = 0;
-    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(RunShellCommand, LeavesOtherChildrenAlone)
 {
-    // A child of the caller that ends first is not taken for the shell.
-    const pid_t other = ::fork();
-    ASSERT_GE(other, 0);
-    if (other == 0)
-        ::_exit(7);
-
-    EXPECT_EQ(RunShellCommand("sleep 0.2; exit 5"), 5);
-
-    int status = 0;
-    ASSERT_EQ(::waitpid(other, &status, 0), other);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 7);
+    // A child of the caller that ends first is not taken for the shell: the shell's status, then
+    // the other child's as the caller reaps it.
+    const std::optional<std::string> outcome = Bounded("RunShellCommand", [] {
+        const pid_t other = ::fork();
+        if (other == 0)
+            ::_exit(7);
+        const int status = RunShellCommand("sleep 0.2; exit 5");
+        int otherStatus = 0;
+        const bool reaped =
+            other > 0 && ::waitpid(other, &otherStatus, 0) == other && WIFEXITED(otherStatus);
+        return std::to_string(status) + " " +
+               (reaped ? std::to_string(WEXITSTATUS(otherStatus)) : std::string("not reaped"));
+    });
+    EXPECT_EQ(outcome, std::optional<std::string>("5 7"));
 }
 
 void IgnoreAlarm(int) {}
 
 TEST(RunShellCommand, InterruptedWaitIsResumed)
 {
-    // A signal caught while waiting (no SA_RESTART) interrupts waitpid; the wait goes on.
-    struct sigaction action = {};
-    action.sa_handler = IgnoreAlarm;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    struct sigaction previous = {};
-    ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
-
-    itimerval timer = {};
-    timer.it_value.tv_usec = 50'000;
-    timer.it_interval.tv_usec = 50'000;
-    ASSERT_EQ(::setitimer(ITIMER_REAL, &timer, nullptr), 0);
-
-    const int status = RunShellCommand("sleep 0.4; exit 4");
-
-    const itimerval stop = {};
-    ::setitimer(ITIMER_REAL, &stop, nullptr);
-    ::sigaction(SIGALRM, &previous, nullptr);
-    EXPECT_EQ(status, 4);
+    // A signal caught while waiting (no SA_RESTART) interrupts waitpid; the wait goes on. The
+    // handler and the timer are set in the child that makes the call, and go with it.
+    const std::optional<std::string> status = Bounded("RunShellCommand", [] {
+        struct sigaction action = {};
+        action.sa_handler = IgnoreAlarm;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        if (::sigaction(SIGALRM, &action, nullptr) != 0)
+            return std::string("sigaction failed");
+        itimerval timer = {};
+        timer.it_value.tv_usec = 50'000;
+        timer.it_interval.tv_usec = 50'000;
+        if (::setitimer(ITIMER_REAL, &timer, nullptr) != 0)
+            return std::string("setitimer failed");
+        const int status = RunShellCommand("sleep 0.4; exit 4");
+        const itimerval stop = {};
+        ::setitimer(ITIMER_REAL, &stop, nullptr);
+        return std::to_string(status);
+    });
+    EXPECT_EQ(status, std::optional<std::string>("4"));
 }
 
 TEST(RunShellCommand, ChildSeesTheEnvironment)
 {
     TempDir dir;
     ScopedEnv value("QP_SHELL_VALUE", "a b'c");
-    EXPECT_EQ(RunShellCommand("printf %s \"$QP_SHELL_VALUE\" > " + QuoteForShell(dir / "out")), 0);
+    EXPECT_EQ(ShellStatus("printf %s \"$QP_SHELL_VALUE\" > " + QuoteForShell(dir / "out")),
+              std::optional<int>(0));
     EXPECT_EQ(ReadFile(dir / "out"), "a b'c");
 }
 
@@ -375,22 +393,12 @@ INSTANTIATE_TEST_SUITE_P(
 class TerminalFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        MakeDir(m_bin);
-        WriteRecorder(m_bin + "/xterm");
-        const char *path = std::getenv("PATH");
-        m_path.emplace("PATH", m_bin + ":" + (path ? path : "/usr/bin:/bin"));
-        m_recordVar.emplace("QP_RECORD", m_record);
-    }
+    void SetUp() override { m_standIns.AddRecorder("xterm"); }
 
-    Args Recorded() { return SplitRecord(ReadFile(m_record)); }
+    Args Recorded() { return m_standIns.Arguments(); }
 
     TempDir m_dir;
-    const std::string m_bin = m_dir / "bin";
-    const std::string m_record = m_dir / "record";
-    std::optional<ScopedEnv> m_path;
-    std::optional<ScopedEnv> m_recordVar;
+    StandIns m_standIns;
 };
 
 TEST_F(TerminalFixture, ExactArgumentVector)
@@ -413,7 +421,7 @@ TEST_F(TerminalFixture, ExactArgumentVector)
                      "tab\there",
                      "new\nline"};
 
-    EXPECT_EQ(RunInTerminal(job), 0);
+    EXPECT_EQ(TerminalStatus(job), std::optional<int>(0));
     Args expected = {"-T", "Burn ISO", "-hold", "-e", "mkisofs"};
     expected.insert(expected.end(), job.Arguments.begin(), job.Arguments.end());
     EXPECT_EQ(Recorded(), expected);
@@ -424,7 +432,7 @@ TEST_F(TerminalFixture, NoArguments)
     TerminalJob job;
     job.WindowTitle = "Build VIDEO-DVD";
     job.Program = "mkisofs";
-    EXPECT_EQ(RunInTerminal(job), 0);
+    EXPECT_EQ(TerminalStatus(job), std::optional<int>(0));
     EXPECT_EQ(Recorded(), (Args{"-T", "Build VIDEO-DVD", "-hold", "-e", "mkisofs"}));
 }
 
@@ -446,7 +454,7 @@ TEST_F(TerminalFixture, InjectionProbesRunNothing)
     job.Program = "mkisofs; touch " + bare;
     job.Arguments = probes;
 
-    EXPECT_EQ(RunInTerminal(job), 0);
+    EXPECT_EQ(TerminalStatus(job), std::optional<int>(0));
     EXPECT_FALSE(Exists(bare)) << "an injected command ran";
     Args expected = {"-T", job.WindowTitle, "-hold", "-e", job.Program};
     expected.insert(expected.end(), probes.begin(), probes.end());
@@ -455,9 +463,9 @@ TEST_F(TerminalFixture, InjectionProbesRunNothing)
 
 TEST_F(TerminalFixture, StandInExitStatusIsReturned)
 {
-    ScopedEnv exitCode("QP_EXIT", "42");
+    m_standIns.AddRecorder("xterm", 42);
     TerminalJob job{"Burn ISO", "mkisofs", {"-J"}};
-    EXPECT_EQ(RunInTerminal(job), 42);
+    EXPECT_EQ(TerminalStatus(job), std::optional<int>(42));
 }
 
 TEST(RunInTerminal, NoTerminalOnSearchPath)
@@ -465,7 +473,7 @@ TEST(RunInTerminal, NoTerminalOnSearchPath)
     TempDir empty;
     ScopedEnv path("PATH", empty.Path());
     TerminalJob job{"Burn ISO", "mkisofs", {"-J", "-o", "/tmp/x.iso", "/tmp"}};
-    EXPECT_EQ(RunInTerminal(job), 127);
+    EXPECT_EQ(TerminalStatus(job), std::optional<int>(127));
 }
 
 } // namespace

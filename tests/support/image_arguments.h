@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The builder's argument vectors as the tests expect them, written once: the library test
+// builds them from requests, the window test from the same values typed into the window.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+using Args = std::vector<std::string>;
+
+// What is in the window at a press of "Make ISO", and what the press must give.
+struct IsoCase
+{
+    const char *Name;
+    std::string SourceFolder;
+    std::string OutputFile;
+    std::string VolumeLabel;
+    std::string CharsetText;
+    bool LongJoliet;
+    bool IsoLevel4;
+    bool UdfFormat;
+    std::string Message; // the first failed input check; empty when both pass
+    Args Arguments;      // mkisofs's arguments when both pass
+};
+
+const std::vector<IsoCase> &IsoCases();
+
+// Test listings show the case name rather than the values of the row.
+void PrintTo(const IsoCase &c, std::ostream *out);
+
+// mkisofs's arguments for "Make Video-DVD" from the folder into the output file.
+Args VideoDvdArguments(const std::string &sourceFolder, const std::string &outputFile);
+
+// The terminal's arguments ahead of the builder's: its title, held open, mkisofs.
+Args TerminalArguments(const std::string &title);

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "started_program.h"
+
+#include "x_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern char **environ;
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<char *> ArgumentVector(const std::vector<std::string> &words)
+{
+    std::vector<char *> argv;
+    for (const std::string &word : words)
+        argv.push_back(const_cast<char *>(word.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+} // namespace
+
+Process::Process(const std::vector<std::string> &words, const std::vector<std::string> &environment,
+                 const std::string &outputPath, const std::string &errorPath,
+                 std::optional<uid_t> user)
+{
+    std::vector<char *> argv = ArgumentVector(words);
+    std::vector<char *> envp = ArgumentVector(environment);
+    const int outFd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int errFd = ::open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (outFd >= 0 && errFd >= 0) {
+        m_child.emplace(
+            [&] {
+                ::dup2(outFd, STDOUT_FILENO);
+                ::dup2(errFd, STDERR_FILENO);
+                ::execvpe(argv[0], argv.data(), envp.data());
+                return 127;
+            },
+            user);
+    }
+    if (outFd >= 0)
+        ::close(outFd);
+    if (errFd >= 0)
+        ::close(errFd);
+}
+
+std::vector<std::string> ProgramEnvironment(const TempDir &dir, bool otherUser)
+{
+    // The project's suppressions, copied beside the program so that another user reads them too.
+    const std::string suppressions = dir / "lsan.supp";
+    WriteFile(suppressions, ReadFile(QUILLPRESS_LSAN_SUPPRESSIONS));
+    ::chmod(suppressions.c_str(), 0644);
+    std::vector<std::string> environment;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable = *entry;
+        const std::string name = variable.substr(0, variable.find('='));
+        if (name != "LSAN_OPTIONS" && (!otherUser || (name != "XDG_RUNTIME_DIR" && name != "HOME")))
+            environment.push_back(variable);
+    }
+    environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0");
+    if (otherUser)
+        environment.push_back("HOME=" + dir.Path());
+    return environment;
+}
+
+StartedProgram::StartedProgram(const std::string &executable, const std::string &copyName)
+    : m_copy(m_dir / copyName)
+{
+    std::filesystem::copy_file(executable, m_copy);
+}
+
+StartedProgram::~StartedProgram()
+{
+    // The next test's program starts once the server has finished with this one.
+    const pid_t pid = m_process ? m_process->Pid() : 0;
+    m_process.reset();
+    if (pid > 0)
+        WaitUntil([pid] { return !XServer::Get().HasWindowsOf(pid); }, 5s);
+}
+
+std::string StartedProgram::Output() const
+{
+    return ReadFile(m_dir / "stdout.txt");
+}
+
+std::string StartedProgram::Errors() const
+{
+    return ReadFile(m_dir / "stderr.txt");
+}
+
+std::vector<std::string> StartedProgram::Windows(const std::string &title)
+{
+    return XServer::Get().Windows(title, m_process->Pid());
+}
+
+std::string StartedProgram::WaitForWindow(const std::string &title)
+{
+    std::vector<std::string> found;
+    WaitUntil([&] { return !(found = Windows(title)).empty() || m_process->ExitStatus(); }, 20s);
+    return found.empty() ? std::string() : found.front();
+}
+
+void StartedProgram::Start(std::optional<uid_t> user)
+{
+    if (user) {
+        // The other user must reach the copy and the files beside it.
+        ::chmod(m_dir.Path().c_str(), 0711);
+        ::chmod(m_copy.c_str(), 0755);
+    }
+    m_process.emplace(std::vector<std::string>{m_copy}, ProgramEnvironment(m_dir, user.has_value()),
+                      m_dir / "stdout.txt", m_dir / "stderr.txt", user);
+    ASSERT_TRUE(m_process->Started());
+}
