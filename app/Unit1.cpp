@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "Unit1.h"
 
+#include "form_description.h"
 #include "message_boxes.h"
 
 #include "charset_file.h"
@@ -9,15 +10,12 @@
 #include "terminal_runner.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUiLoader>
 
-#include <memory>
 #include <stdexcept>
 
 TForm1 *Form1 = nullptr;
@@ -30,57 +28,6 @@ const char kAboutText[] =
     "Quillpress makes CD and DVD images from a folder with mkisofs in xterm.\r\n"
     "xterm: https://invisible-island.net/xterm/\r\n"
     "mkisofs: https://packages.debian.org/bookworm/genisoimage";
-
-// A loader that builds the description's top-level widget into the window being created
-// instead of making a new one, so that the description's connections reach its slots.
-class FormLoader : public QUiLoader
-{
-public:
-    explicit FormLoader(QWidget *form) : m_form(form) {}
-
-    QWidget *createWidget(const QString &className, QWidget *parent, const QString &name) override
-    {
-        if (parent == nullptr && className == QLatin1String(m_form->metaObject()->className())) {
-            m_form->setObjectName(name);
-            return m_form;
-        }
-        return QUiLoader::createWidget(className, parent, name);
-    }
-
-private:
-    QWidget *m_form;
-};
-
-// Empties the application's library paths while it lives and restores them after. Qt keeps the
-// plugin folders it has read already, so the restored paths are not read anew.
-class WithoutLibraryPaths
-{
-public:
-    WithoutLibraryPaths() : m_saved(QCoreApplication::libraryPaths())
-    {
-        QCoreApplication::setLibraryPaths({});
-    }
-    ~WithoutLibraryPaths() { QCoreApplication::setLibraryPaths(m_saved); }
-    WithoutLibraryPaths(const WithoutLibraryPaths &) = delete;
-    WithoutLibraryPaths &operator=(const WithoutLibraryPaths &) = delete;
-
-private:
-    const QStringList m_saved;
-};
-
-// QUiLoader loads the Qt Designer plugins of every "designer" folder below the library paths as
-// it is constructed (emptying its own plugin paths afterwards comes too late), and the one
-// Debian's designer-qt6 installs brings Qt Quick, QML and the network libraries into the
-// process. The window is made of standard widgets only, so the loader is constructed while
-// there are no library paths: no plugin is loaded, and the plugins Qt looks for later (input
-// methods, image formats) are found as before. This keeps Qt's own reader of the description,
-// which knows every kind of property the description may hold, rather than a reader of ours;
-// Qt UiTools and the OpenGL libraries it needs cost about 1 MB of the resident memory.
-std::unique_ptr<FormLoader> MakeFormLoader(QWidget *form)
-{
-    const WithoutLibraryPaths noPlugins;
-    return std::make_unique<FormLoader>(form);
-}
 
 template <typename Control> Control *Find(const QWidget &form, const char *name)
 {
@@ -114,10 +61,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
         QFile description{QString::fromLatin1(kFormResource)};
         if (!description.open(QIODevice::ReadOnly))
             throw std::runtime_error("The window's description cannot be opened");
-        const std::unique_ptr<FormLoader> loader = MakeFormLoader(this);
-        if (loader->load(&description, parent) != this)
-            throw std::runtime_error("The window's description cannot be built: " +
-                                     loader->errorString().toStdString());
+        BuildFromDescription(*this, description);
 
         Label1 = Find<QLabel>(*this, "Label1");
         Label2 = Find<QLabel>(*this, "Label2");

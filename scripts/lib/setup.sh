@@ -1,10 +1,8 @@
 # Shared by the scripts in this folder: the Debian packages the project needs, their
 # installation, the build, and an X server of the scripts' own.
 
-# What building the program needs. Qt's UiTools build files ask for Qt's OpenGL ones, which
-# qt6-tools-dev does not bring in.
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-tools-dev libqt6opengl6-dev qt6-qpa-plugins
-                libgl-dev fonts-dejavu-core)
+# What building the program needs.
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core)
 # What the program runs: the terminal, the image builder and the window's font.
 RUNTIME_PACKAGES=(xterm genisoimage fonts-dejavu-extra)
 # What making the Debian package needs.

@@ -92,7 +92,7 @@ void WindowTest::controls()
     QFETCH(QString, parent);
     QFETCH(QRect, geometry);
     TForm1 form;
-    // The style sheet's fonts reach the controls as they are polished.
+    // As when shown: the style has polished every control.
     form.ensurePolished();
     QWidget *control = form.findChild<QWidget *>(name);
     QVERIFY(control != nullptr);
