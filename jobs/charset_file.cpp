@@ -3,6 +3,7 @@
 
 #include "executable_path.h"
 #include "retry_on_interrupt.h"
+#include "unique_fd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,44 +38,37 @@ public:
         : m_fd(RetryOnInterrupt(
               [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); }))
     {
-        if (m_fd < 0)
+        if (!m_fd)
             ThrowFor(errno);
     }
-    ~ReadOnlyFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ReadOnlyFile(const ReadOnlyFile &) = delete;
-    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
 
     // Bytes read into buffer, 0 at the end of the file. Reads interrupted by a signal or that
     // would block are repeated.
     std::size_t Read(char *buffer, std::size_t size)
     {
         for (;;) {
-            const ssize_t count = RetryOnInterrupt([&] { return ::read(m_fd, buffer, size); });
+            const ssize_t count =
+                RetryOnInterrupt([&] { return ::read(m_fd.Get(), buffer, size); });
             if (count >= 0)
                 return static_cast<std::size_t>(count);
             if (errno != EAGAIN && errno != EWOULDBLOCK)
                 ThrowFor(errno);
             // An interrupted wait needs no repeat of its own: the read is made again either way.
-            pollfd readable = {m_fd, POLLIN, 0};
+            pollfd readable = {m_fd.Get(), POLLIN, 0};
             ::poll(&readable, 1, -1);
         }
     }
 
     void Close()
     {
-        const int fd = m_fd;
-        m_fd = -1;
+        const int fd = m_fd.Release();
         // On Linux the descriptor is gone even when close reports EINTR, so it is not retried.
         if (::close(fd) != 0 && errno != EINTR)
             ThrowFor(errno);
     }
 
 private:
-    int m_fd;
+    UniqueFd m_fd;
 };
 
 } // namespace

@@ -29,6 +29,8 @@ public:
 
     // The descriptor, or -1 when none is held.
     int Get() const { return m_fd; }
+    // Gives the descriptor up to the caller, who closes it; -1 when none was held.
+    int Release() { return std::exchange(m_fd, -1); }
     explicit operator bool() const { return m_fd >= 0; }
 
 private:
