@@ -2,6 +2,7 @@
 // A whole image build: the program started from a copy in a temporary folder and driven from
 // outside through the X server, the real xterm and the real mkisofs, the image read back with
 // isoinfo.
+#include "process_table.h"
 #include "started_program.h"
 #include "temp_dir.h"
 #include "tool_output.h"
@@ -22,57 +23,11 @@
 #include <thread>
 #include <vector>
 
-#include <dirent.h>
 #include <signal.h>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The name, state and parent of a process as /proc tells them; nothing once it is gone.
-struct ProcessInfo
-{
-    std::string Name;
-    char State = '?';
-    pid_t Parent = 0;
-};
-
-std::optional<ProcessInfo> InfoOf(pid_t pid)
-{
-    if (pid <= 0)
-        return std::nullopt;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat))
-        return std::nullopt;
-    // "pid (name) state ppid ...": the name may hold blanks and parentheses, so it ends at the
-    // last ")".
-    const std::size_t open = stat.find('(');
-    const std::size_t close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open)
-        return std::nullopt;
-    ProcessInfo info;
-    info.Name = stat.substr(open + 1, close - open - 1);
-    std::istringstream rest(stat.substr(close + 1));
-    rest >> info.State >> info.Parent;
-    return info;
-}
-
-// Every process listed in /proc.
-std::vector<pid_t> ProcessIds()
-{
-    std::vector<pid_t> pids;
-    DIR *proc = ::opendir("/proc");
-    if (proc == nullptr)
-        return pids;
-    while (const dirent *entry = ::readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid > 0)
-            pids.push_back(pid);
-    }
-    ::closedir(proc);
-    return pids;
-}
 
 // The processes whose command line holds the text.
 std::vector<pid_t> ProcessesMentioning(const std::string &text)

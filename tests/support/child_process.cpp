@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "child_process.h"
 
+#include "process_table.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -57,26 +56,12 @@ std::string SecondsText(Clock::duration duration)
 std::vector<ChildInfo> Children()
 {
     std::vector<ChildInfo> children;
-    DIR *proc = ::opendir("/proc");
-    if (proc == nullptr)
-        return children;
     const pid_t self = ::getpid();
-    while (const dirent *entry = ::readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0)
-            continue;
-        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-        std::string stat;
-        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-        if (!std::getline(in, stat) || stat.rfind(')') == std::string::npos)
-            continue;
-        char state = 0;
-        int parent = 0;
-        if (std::sscanf(stat.c_str() + stat.rfind(')') + 1, " %c %d", &state, &parent) == 2 &&
-            parent == self)
-            children.push_back({pid, state});
+    for (const pid_t pid : ProcessIds()) {
+        const std::optional<ProcessInfo> info = InfoOf(pid);
+        if (info && info->Parent == self)
+            children.push_back({pid, info->State});
     }
-    ::closedir(proc);
     return children;
 }
 

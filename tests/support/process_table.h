@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Test helpers that read the system's process table in /proc, without waiting for any process.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+// The name, state and parent of a process as /proc tells them.
+struct ProcessInfo
+{
+    std::string Name;
+    char State = '?'; // 'Z' for one that has ended and waits to be reaped
+    pid_t Parent = 0;
+};
+
+// What /proc tells of the process; nothing once it is gone.
+std::optional<ProcessInfo> InfoOf(pid_t pid);
+
+// Every process listed in /proc.
+std::vector<pid_t> ProcessIds();
