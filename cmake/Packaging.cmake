@@ -29,12 +29,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
-# Reproducible builds: CPack takes the package's file times from SOURCE_DATE_EPOCH, and so does
-# Qt's resource compiler for the form resource's file time. Handed to rcc on its command line,
-# a new time rebuilds the resource.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-    set_property(DIRECTORY app PROPERTY RULE_LAUNCH_CUSTOM
-                 "${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=$ENV{SOURCE_DATE_EPOCH}")
-endif()
+# Reproducible builds: CPack takes the package's file times from SOURCE_DATE_EPOCH (the form
+# resource's time is set where the resource is made, in app/).
 
 include(CPack)
