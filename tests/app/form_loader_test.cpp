@@ -39,15 +39,20 @@ QByteArray Description(const QByteArray &buttonProperties, const QByteArray &aft
            buttonProperties + "  </widget>\n </widget>\n" + afterForm + "</ui>\n";
 }
 
+void Build(QWidget &form, const QByteArray &text)
+{
+    QBuffer description;
+    description.setData(text);
+    description.open(QIODevice::ReadOnly);
+    BuildFromDescription(form, description);
+}
+
 // The message with which building the description fails, or "" when it is built.
 QString Failure(const QByteArray &text)
 {
     QWidget form;
-    QBuffer description;
-    description.setData(text);
-    description.open(QIODevice::ReadOnly);
     try {
-        BuildFromDescription(form, description);
+        Build(form, text);
     } catch (const std::runtime_error &error) {
         return QString::fromUtf8(error.what());
     }
@@ -69,16 +74,15 @@ private Q_SLOTS:
 void FormLoaderTest::buildsWhatItKnows()
 {
     QWidget form;
-    QBuffer description;
-    description.setData(Description(
-        "   <property name=\"text\"><string>Go</string></property>\n"
-        "   <property name=\"font\"><font><family>DejaVu Sans</family><pixelsize>9</pixelsize>"
-        "</font></property>\n"
-        "   <property name=\"Setting\" stdset=\"0\"><number>7</number></property>\n",
-        " <connections><connection><sender>Button</sender><signal>clicked( bool )</signal>"
-        "<receiver>Form</receiver><slot>close()</slot></connection></connections>\n"));
-    description.open(QIODevice::ReadOnly);
-    BuildFromDescription(form, description);
+    Build(
+        form,
+        Description(
+            "   <property name=\"text\"><string>Go</string></property>\n"
+            "   <property name=\"font\"><font><family>DejaVu Sans</family><pixelsize>9</pixelsize>"
+            "</font></property>\n"
+            "   <property name=\"Setting\" stdset=\"0\"><number>7</number></property>\n",
+            " <connections><connection><sender>Button</sender><signal>clicked( bool )</signal>"
+            "<receiver>Form</receiver><slot>close()</slot></connection></connections>\n"));
     auto *button = form.findChild<QPushButton *>("Button");
     QVERIFY(button != nullptr);
     QCOMPARE(button->text(), QString("Go"));
