@@ -1,24 +1,37 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "file_dialogs.h"
 
+#include "dialog_start.h"
 #include "save_path.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
 
 namespace {
 
+QString Text(const std::string &bytes)
+{
+    return QString::fromStdString(bytes);
+}
+
 // The typed name as an absolute path: "~" stands for the home folder, a relative name is taken
-// in the dialog's folder, "." and ".." are resolved. Nothing typed names the folder shown.
+// in the dialog's folder, "." and ".." are resolved, and a final "/" stays as typed. Nothing
+// typed names the folder shown.
 QString ResolveTyped(const QFileDialog &dialog, const QString &typed)
 {
     QString path = typed;
     if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
         path = QDir::homePath() + path.mid(1);
-    path = dialog.directory().absoluteFilePath(path);
-    return QDir::cleanPath(path);
+    path = QDir::cleanPath(dialog.directory().absoluteFilePath(path));
+    if (typed.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
 }
 
 // Whether what was typed only moves between folders: it ends in "/" or its last part is "." or
@@ -28,6 +41,22 @@ bool IsFolderStep(const QString &typed)
     const QString last = typed.section(QLatin1Char('/'), -1);
     return last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..");
 }
+
+// Keeps a button enabled whatever its owner sets.
+class StayEnabled : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *button = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::EnabledChange && !button->isEnabled())
+            button->setEnabled(true);
+        return false;
+    }
+};
 
 // Qt's own dialog, whose accepting is decided here rather than by its file mode.
 class FileDialog : public QFileDialog
@@ -45,6 +74,13 @@ public:
             // files stay listed beside the folders.
             setFileMode(QFileDialog::Directory);
             setOption(QFileDialog::ShowDirsOnly, false);
+            // Qt enables the accept button only while the name field names a folder, but the
+            // chooser accepts whatever the field holds, a file or a name that does not exist.
+            auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            if (QPushButton *choose = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr) {
+                choose->installEventFilter(new StayEnabled(choose));
+                choose->setEnabled(true);
+            }
         } else {
             setFileMode(QFileDialog::AnyFile);
             setAcceptMode(QFileDialog::AcceptSave);
@@ -90,16 +126,32 @@ QString QtNameFilter(const QString &filter)
 
 } // namespace
 
+void KeepNoDialogSettings()
+{
+    // Qt's file dialogs keep their view, history, sidebar and last folder in the user's
+    // QtProject.conf and read them back in every later dialog. The program keeps no settings, so
+    // Qt's settings live under a path where no file can be made or read: /dev/null is no folder.
+    const QString nowhere = QStringLiteral("/dev/null");
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, nowhere);
+        QSettings::setPath(format, QSettings::SystemScope, nowhere);
+    }
+}
+
 void PathDialog::PrepareStart(QFileDialog &dialog) const
 {
-    if (!FileName.isEmpty()) {
-        const QFileInfo last(FileName);
-        dialog.setDirectory(last.absolutePath());
-        dialog.selectFile(last.fileName());
-    } else if (!m_lastAcceptedFolder.isEmpty()) {
-        dialog.setDirectory(m_lastAcceptedFolder);
-    } else {
+    const QString &start = FileName.isEmpty() ? m_lastAccepted : FileName;
+    if (start.isEmpty()) {
         dialog.setDirectory(QDir::currentPath());
+        return;
+    }
+    // The folder of the path may be gone; the dialog then shows the nearest one above it, and the
+    // name field holds the rest, so that the starting name accepted as it stands is the path.
+    const DialogStart place = StartingPlace(start.toStdString());
+    dialog.setDirectory(Text(place.Folder));
+    if (!FileName.isEmpty()) {
+        if (auto *nameEdit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            nameEdit->setText(Text(place.Name));
     }
 }
 
@@ -110,7 +162,7 @@ bool PathDialog::Finish(bool accepted, const QString &path)
         return false;
     }
     FileName = path;
-    m_lastAcceptedFolder = QFileInfo(path).absolutePath();
+    m_lastAccepted = path;
     return true;
 }
 
@@ -127,6 +179,8 @@ bool SaveDialog::Execute()
     FileDialog dialog(FileDialog::Purpose::SaveFile, Title);
     dialog.DefaultExt = DefaultExt;
     dialog.setNameFilter(QtNameFilter(Filter));
+    // "*.iso" selects names that end in ".iso", not ".ISO".
+    dialog.setFilter(dialog.filter() | QDir::CaseSensitive);
     PrepareStart(dialog);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     return Finish(accepted, dialog.ChosenPath);

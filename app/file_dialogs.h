@@ -7,6 +7,9 @@
 
 class QFileDialog;
 
+// Keeps the dialogs from reading or writing Qt's saved dialog state; called once at start.
+void KeepNoDialogSettings();
+
 class PathDialog
 {
 public:
@@ -15,14 +18,14 @@ public:
     QString FileName;
 
 protected:
-    // Points the new dialog where it should open: at FileName, else in the folder of the last
-    // accepted path, else in the working directory.
+    // Points the new dialog where it should open: at FileName as its starting name, else in the
+    // folder of the last accepted path, else in the working directory.
     void PrepareStart(QFileDialog &dialog) const;
     // Keeps what the run leaves for the next one and tells whether it was accepted.
     bool Finish(bool accepted, const QString &path);
 
 private:
-    QString m_lastAcceptedFolder;
+    QString m_lastAccepted;
 };
 
 class SelectDirectoryDialog : public PathDialog

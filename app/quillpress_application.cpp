@@ -2,6 +2,7 @@
 #include "quillpress_application.h"
 
 #include "Unit1.h"
+#include "file_dialogs.h"
 #include "message_boxes.h"
 
 #include <cstdint>
@@ -69,7 +70,10 @@ QString MessageOf(const std::exception &error)
 
 } // namespace
 
-QuillpressApplication::QuillpressApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+QuillpressApplication::QuillpressApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    KeepNoDialogSettings();
+}
 
 int QuillpressApplication::Run()
 {

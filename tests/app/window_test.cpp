@@ -10,6 +10,7 @@
 #include "charset_file.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -26,6 +27,7 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -64,6 +66,11 @@ private Q_SLOTS:
     void saveDialog_data();
     void saveDialog();
     void saveDialogCancelChangesNothing();
+    void saveDialogListsFoldersAndIsoFiles();
+    void dialogsGiveTheirStartingNameBack_data();
+    void dialogsGiveTheirStartingNameBack();
+    void dialogsKeepNoSettings_data();
+    void dialogsKeepNoSettings();
 
     void errorInAHandlerAnsweredWithOk();
     void errorWhileTheErrorBoxIsOpenEndsTheProcess();
@@ -506,19 +513,44 @@ void WindowTest::dialogSettings()
     QVERIFY(!save.AsksBeforeReplacing);
 }
 
+// The two ways a user accepts a dialog; each row of a dialog's table is taken both ways.
+const struct
+{
+    const char *Name;
+    DialogAnswer Answer;
+} kAccepting[] = {{"Return", DialogAnswer::Return}, {"button", DialogAnswer::AcceptButton}};
+
+// The dialog of a row: "chooser" (Button1) or "save" (Button2).
+QPushButton *DialogButton(const TForm1 &form, const QString &dialog)
+{
+    return dialog == "chooser" ? form.Button1 : form.Button2;
+}
+
 void WindowTest::folderChooser_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expectedRelative");
     QTest::addColumn<bool>("sized");
-    QTest::newRow("a folder") << "tree"
-                              << "tree" << true;
-    QTest::newRow("dots resolved") << "tree/sub/../."
-                                   << "tree" << true;
-    QTest::newRow("a file") << "tree/file"
-                            << "tree/file" << false;
-    QTest::newRow("a name that does not exist") << "missing"
-                                                << "missing" << false;
+    QTest::addColumn<DialogAnswer>("answer");
+    const struct
+    {
+        const char *Name;
+        const char *Typed;
+        const char *Expected;
+        bool Sized;
+    } rows[] = {
+        {"a folder", "tree", "tree", true},
+        {"dots resolved", "tree/sub/../.", "tree", true},
+        {"a final slash kept", "tree/", "tree/", true},
+        {"dots resolved, the final slash kept", "tree/sub/../", "tree/", true},
+        {"a file", "tree/file", "tree/file", false},
+        {"a name that does not exist", "missing", "missing", false},
+    };
+    for (const auto &row : rows) {
+        for (const auto &accepting : kAccepting)
+            QTest::addRow("%s, %s", row.Name, accepting.Name)
+                << row.Typed << row.Expected << row.Sized << accepting.Answer;
+    }
 }
 
 void WindowTest::folderChooser()
@@ -526,6 +558,7 @@ void WindowTest::folderChooser()
     QFETCH(QString, typed);
     QFETCH(QString, expectedRelative);
     QFETCH(bool, sized);
+    QFETCH(DialogAnswer, answer);
     TempDir dir;
     MakeDir(dir / "tree");
     MakeDir(dir / "tree/sub");
@@ -533,7 +566,7 @@ void WindowTest::folderChooser()
 
     TForm1 form;
     form.SelectDirectoryDialog1.FileName = QString::fromStdString(dir / "start");
-    TypeIntoDialog([&form] { form.Button1->click(); }, typed);
+    QCOMPARE(TypeIntoDialog([&form] { form.Button1->click(); }, typed, answer), QString());
     const QString expected = QString::fromStdString(dir.Path()) + "/" + expectedRelative;
     QCOMPARE(form.Edit1->text(), expected);
     QCOMPARE(form.Label4->text(), QString(sized ? "Folder size: 3.00 MB" : "Folder size: 0.00 MB"));
@@ -544,7 +577,8 @@ void WindowTest::folderChooserCancelChangesNothing()
     TForm1 form;
     form.Edit1->setText("typed");
     form.Label4->setText("before");
-    TypeIntoDialog([&form] { form.Button1->click(); }, QString(), true);
+    QCOMPARE(TypeIntoDialog([&form] { form.Button1->click(); }, QString(), DialogAnswer::Escape),
+             QString());
     QCOMPARE(form.Edit1->text(), QString("typed"));
     QCOMPARE(form.Label4->text(), QString("before"));
 }
@@ -569,7 +603,9 @@ void WindowTest::folderChooserStartsWhereTheLastChoiceWas()
 
     QCOMPARE(shownAtStart(), QDir::currentPath());
 
-    TypeIntoDialog([&form] { form.Button1->click(); }, QString::fromStdString(dir / "a/b"));
+    QCOMPARE(
+        TypeIntoDialog([&form] { form.Button1->click(); }, QString::fromStdString(dir / "a/b")),
+        QString());
     QCOMPARE(form.SelectDirectoryDialog1.FileName, QString::fromStdString(dir / "a/b"));
     QCOMPARE(shownAtStart(), QString::fromStdString(dir / "a"));
     QVERIFY(form.SelectDirectoryDialog1.FileName.isEmpty());
@@ -580,30 +616,37 @@ void WindowTest::saveDialog_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expectedRelative");
-    QTest::newRow("no dot, nothing there") << "image"
-                                           << "image.iso";
-    QTest::newRow("another extension") << "image.img"
-                                       << "image.img";
-    QTest::newRow("ends in a dot") << "image."
-                                   << "image.";
-    QTest::newRow("a file of that name exists") << "existing"
-                                                << "existing";
-    QTest::newRow("an existing iso asks nothing") << "old.iso"
-                                                  << "old.iso";
-    QTest::newRow("dot only in a folder name") << "with.dot/image"
-                                               << "with.dot/image.iso";
-    QTest::newRow("an existing folder is chosen, not entered") << "folder"
-                                                               << "folder";
-    QTest::newRow("an existing folder with a dot is chosen") << "with.dot"
-                                                             << "with.dot";
-    QTest::newRow("home expanded") << "~/home-image"
-                                   << "with.dot/home-image.iso";
+    QTest::addColumn<DialogAnswer>("answer");
+    const struct
+    {
+        const char *Name;
+        const char *Typed;
+        const char *Expected;
+    } rows[] = {
+        {"no dot, nothing there", "image", "image.iso"},
+        {"another extension", "image.img", "image.img"},
+        {"ends in a dot", "image.", "image."},
+        {"a file of that name exists", "existing", "existing"},
+        {"an existing iso asks nothing", "old.iso", "old.iso"},
+        {"dot only in a folder name", "with.dot/image", "with.dot/image.iso"},
+        {"an existing folder is chosen, not entered", "folder", "folder"},
+        {"an existing folder with a dot is chosen", "with.dot", "with.dot"},
+        // The last part is empty: it holds no ".".
+        {"a missing folder with a final slash", "newdir/", "newdir/.iso"},
+        {"home expanded", "~/home-image", "with.dot/home-image.iso"},
+    };
+    for (const auto &row : rows) {
+        for (const auto &accepting : kAccepting)
+            QTest::addRow("%s, %s", row.Name, accepting.Name)
+                << row.Typed << row.Expected << accepting.Answer;
+    }
 }
 
 void WindowTest::saveDialog()
 {
     QFETCH(QString, typed);
     QFETCH(QString, expectedRelative);
+    QFETCH(DialogAnswer, answer);
     TempDir dir;
     WriteFile(dir / "existing", "x");
     WriteFile(dir / "old.iso", "x");
@@ -614,8 +657,9 @@ void WindowTest::saveDialog()
 
     TForm1 form;
     form.SaveDialog1.FileName = QString::fromStdString(dir / "start");
-    TypeIntoDialog([&form] { form.Button2->click(); }, typed);
+    const QString failure = TypeIntoDialog([&form] { form.Button2->click(); }, typed, answer);
     qputenv("HOME", savedHome);
+    QCOMPARE(failure, QString());
     QCOMPARE(form.Edit2->text(), QString::fromStdString(dir.Path()) + "/" + expectedRelative);
     QVERIFY(form.Label4->text().isEmpty());
 }
@@ -624,9 +668,155 @@ void WindowTest::saveDialogCancelChangesNothing()
 {
     TForm1 form;
     form.Edit2->setText("typed");
-    TypeIntoDialog([&form] { form.Button2->click(); }, QString(), true);
+    QCOMPARE(TypeIntoDialog([&form] { form.Button2->click(); }, QString(), DialogAnswer::Escape),
+             QString());
     QCOMPARE(form.Edit2->text(), QString("typed"));
     QVERIFY(form.SaveDialog1.FileName.isEmpty());
+}
+
+void WindowTest::saveDialogListsFoldersAndIsoFiles()
+{
+    TempDir dir;
+    for (const char *file : {"a.iso", "B.ISO", "c.txt", "d.iso.txt", ".hidden.iso"})
+        WriteFile(dir / file, "x");
+    MakeDir(dir / "sub");
+    MakeDir(dir / "X.ISO");
+    MakeDir(dir / ".hidden");
+    TForm1 form;
+    form.SaveDialog1.FileName = QString::fromStdString(dir / "image.iso");
+
+    QStringList listed;
+    bool loaded = false;
+    {
+        const WhenModalOpens look([&listed, &loaded](QWidget *dialog) {
+            auto *view = dialog->findChild<QAbstractItemView *>("listView");
+            const auto names = [view] {
+                QStringList found;
+                for (int row = 0;
+                     view != nullptr && row < view->model()->rowCount(view->rootIndex()); ++row)
+                    found << view->model()->index(row, 0, view->rootIndex()).data().toString();
+                found.sort();
+                return found;
+            };
+            // The folder is read in the background; what it lists is taken once it has settled.
+            loaded = QTest::qWaitFor([&] { return names().contains("sub"); }, 5000);
+            QTest::qWait(300);
+            listed = names();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        form.Button2->click();
+    }
+    QVERIFY2(loaded, "the save dialog did not list its folder within 5 s");
+    QCOMPARE(listed, QStringList({"X.ISO", "a.iso", "sub"}));
+}
+
+void WindowTest::dialogsGiveTheirStartingNameBack_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<DialogAnswer>("answer");
+    const struct
+    {
+        const char *Name;
+        const char *Dialog;
+        const char *Start;
+    } rows[] = {
+        {"chooser, a file", "chooser", "tree/file"},
+        {"chooser, a folder with a final slash", "chooser", "tree/sub/"},
+        {"chooser, a name in a folder that is gone", "chooser", "tree/gone/x"},
+        {"save, an image in an existing folder", "save", "tree/image.iso"},
+        {"save, an image in a folder that is gone", "save", "tree/gone/image.iso"},
+    };
+    for (const auto &row : rows) {
+        for (const auto &accepting : kAccepting)
+            QTest::addRow("%s, %s", row.Name, accepting.Name)
+                << row.Dialog << row.Start << accepting.Answer;
+    }
+}
+
+void WindowTest::dialogsGiveTheirStartingNameBack()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, start);
+    QFETCH(DialogAnswer, answer);
+    TempDir dir;
+    MakeDir(dir / "tree");
+    MakeDir(dir / "tree/sub");
+    WriteFile(dir / "tree/file", "x");
+    const QString path = QString::fromStdString(dir.Path()) + "/" + start;
+    TForm1 form;
+    QString &fileName =
+        dialog == "chooser" ? form.SelectDirectoryDialog1.FileName : form.SaveDialog1.FileName;
+    fileName = path;
+
+    // The starting name accepted as the dialog shows it.
+    QPushButton *button = DialogButton(form, dialog);
+    QCOMPARE(TypeIntoDialog([button] { button->click(); }, QString(), answer), QString());
+    QCOMPARE(fileName, path);
+}
+
+void WindowTest::dialogsKeepNoSettings_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("folder chooser") << "chooser";
+    QTest::newRow("save dialog") << "save";
+}
+
+void WindowTest::dialogsKeepNoSettings()
+{
+    QFETCH(QString, dialog);
+    // Where Qt keeps its dialogs' state for the user: main() points it at a folder of its own.
+    const QString configFolder = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const std::string config = (configFolder + "/QtProject.conf").toStdString();
+    TempDir elsewhere;
+    const std::string url = "file://" + elsewhere.Path();
+    const std::string saved = "[FileDialog]\nviewMode=List\nlastVisited=" + url +
+                              "\nhistory=" + url + "\nshortcuts=" + url + "\n";
+    WriteFile(config, saved);
+
+    struct Seen
+    {
+        QFileDialog::ViewMode Mode = QFileDialog::List;
+        QString Folder;
+        QStringList History;
+        QList<QUrl> Sidebar;
+    };
+    // The state of the dialog that the button opens; the user then switches its view to List
+    // and cancels it.
+    TForm1 form;
+    QPushButton *button = DialogButton(form, dialog);
+    const auto seenAfterSwitching = [button] {
+        Seen seen;
+        {
+            const WhenModalOpens look([&seen](QWidget *opened) {
+                if (auto *fileDialog = qobject_cast<QFileDialog *>(opened)) {
+                    seen.Mode = fileDialog->viewMode();
+                    seen.Folder = fileDialog->directory().absolutePath();
+                    seen.History = fileDialog->history();
+                    seen.Sidebar = fileDialog->sidebarUrls();
+                    if (auto *list = fileDialog->findChild<QAbstractButton *>("listModeButton"))
+                        QTest::mouseClick(list, Qt::LeftButton);
+                }
+                QTest::keyClick(opened, Qt::Key_Escape);
+            });
+            button->click();
+        }
+        return seen;
+    };
+    const Seen first = seenAfterSwitching();
+    const Seen second = seenAfterSwitching();
+    const QString folder = QString::fromStdString(elsewhere.Path());
+    const std::string after = ReadFile(config);
+    std::remove(config.c_str());
+
+    QCOMPARE(first.Mode, QFileDialog::Detail);
+    QCOMPARE(first.Folder, QDir::currentPath());
+    QVERIFY(!first.History.contains(folder));
+    QVERIFY(!first.Sidebar.contains(QUrl::fromLocalFile(folder)));
+    QCOMPARE(second.Mode, QFileDialog::Detail);
+    QCOMPARE(after, saved);
+    QCOMPARE(QDir(configFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 // Sends the standard output into a file while it lives, and keeps what the file held when the
@@ -732,6 +922,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet("QP_TWO_ERRORS"))
         return RunTwoErrors(argc, argv);
+    // Qt would keep its dialogs' state for the user in this folder, where dialogsKeepNoSettings
+    // looks; it takes the place when the application is made.
+    const TempDir configHome;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(configHome.Path()));
     QuillpressApplication application(argc, argv);
     WindowTest test;
     return QTest::qExec(&test, argc, argv);

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
@@ -53,25 +54,53 @@ ShownBox AnswerBox(const std::function<void()> &action, const QString &buttonTex
     return shown;
 }
 
-void TypeIntoDialog(const std::function<void()> &action, const QString &text, bool cancel)
+QString TypeIntoDialog(const std::function<void()> &action, const QString &text,
+                       DialogAnswer answer)
 {
-    const WhenModalOpens answer([text, cancel](QWidget *dialog) {
-        if (cancel) {
-            QTest::keyClick(dialog, Qt::Key_Escape);
-            return;
-        }
+    QString failure;
+    const WhenModalOpens answerIt([text, answer, &failure](QWidget *dialog) {
         auto *nameEdit = dialog->findChild<QLineEdit *>("fileNameEdit");
-        if (nameEdit == nullptr) {
+        auto *buttons = dialog->findChild<QDialogButtonBox *>("buttonBox");
+        if (nameEdit == nullptr || buttons == nullptr) {
+            failure = "the dialog has no name field or no buttons";
             dialog->close();
             return;
         }
         // The dialog fills its name field once it has read its folder; typing starts after that.
         QTest::qWait(300);
-        nameEdit->clear();
-        QTest::keyClicks(nameEdit, text);
-        QTest::keyClick(nameEdit, Qt::Key_Return);
+        if (!text.isNull()) {
+            nameEdit->clear();
+            QTest::keyClicks(nameEdit, text);
+        }
+        QString how;
+        if (answer == DialogAnswer::Escape) {
+            how = "Escape";
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else if (answer == DialogAnswer::Return) {
+            how = "Return";
+            QTest::keyClick(nameEdit, Qt::Key_Return);
+        } else {
+            QAbstractButton *accept = nullptr;
+            for (QAbstractButton *button : buttons->buttons()) {
+                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                    accept = button;
+            }
+            if (accept == nullptr) {
+                failure = "the dialog has no accept button";
+                dialog->close();
+                return;
+            }
+            how = "a click on its button " + accept->text();
+            QTest::mouseClick(accept, Qt::LeftButton);
+        }
+        if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 5000)) {
+            failure = "the dialog stayed open after " + how + " with \"" + nameEdit->text() +
+                      "\" in its name field";
+            dialog->close();
+        }
     });
     action();
+    return failure;
 }
 
 StandInTerminal::StandInTerminal(Mode mode)

@@ -42,9 +42,16 @@ struct ShownBox
 };
 ShownBox AnswerBox(const std::function<void()> &action, const QString &buttonText = "OK");
 
-// Types text into the file name field of the dialog that the action opens and presses Enter,
-// or presses Escape when cancel is true.
-void TypeIntoDialog(const std::function<void()> &action, const QString &text, bool cancel = false);
+// How a file dialog is answered: Return in its name field, a click on its accept button
+// ("Choose", "Save"), or Escape.
+enum class DialogAnswer { Return, AcceptButton, Escape };
+
+// Types text into the file name field of the dialog that the action opens, in place of what the
+// dialog put there (a null text leaves that), and answers it. Returns an empty text when the
+// dialog closed on the answer; when it stayed open it is rejected after 5 seconds, and the text
+// tells which answer it did not take.
+QString TypeIntoDialog(const std::function<void()> &action, const QString &text,
+                       DialogAnswer answer = DialogAnswer::Return);
 
 // A stand-in xterm first on the search path while the object lives (see StandIns); what a press
 // started is ended when it goes (see ChildrenEnded). Recording:
