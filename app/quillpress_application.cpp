@@ -63,6 +63,14 @@ void WriteCodeAddress(const char *prefix, void *address)
     WriteStack();
 }
 
+// The line for an error that ended the creation of the window, out before the error box; the
+// run-time error line with the addresses follows only after OK.
+void WriteCreationError(const QString &message)
+{
+    std::printf("An error ended the creation of the window: %s\n", message.toUtf8().constData());
+    std::fflush(stdout);
+}
+
 QString MessageOf(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
@@ -82,6 +90,7 @@ int QuillpressApplication::Run()
         window = std::make_unique<TForm1>();
     } catch (const std::exception &error) {
         Form1 = nullptr;
+        WriteCreationError(MessageOf(error));
         ReportError(MessageOf(error));
         WriteRuntimeError217();
         return 217;

@@ -14,7 +14,8 @@ public:
 
     // Creates the main window, shows it and runs the event loop until it is closed. Returns 0
     // after a normal end, 217 when the window could not be created and the user chose OK in the
-    // error box.
+    // error box; the error's message is written to the standard output before the box, the
+    // run-time error line after OK.
     int Run();
 
     // Hands every event on. An error that escapes its handler is written to the standard output

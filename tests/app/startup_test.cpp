@@ -77,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 enum class Unreadable { Folder, NoPermission };
 
+// What the program writes about the error before it shows the box.
+const std::string kMessageLine = "An error ended the creation of the window: Access denied\n";
+
 struct ErrorCase
 {
     const char *Name;
@@ -124,26 +127,31 @@ TEST_P(UnreadableCharsetTest, ShowsTheErrorBoxInsteadOfTheWindow)
     }
     program.Start(user);
 
-    // The box is titled with the copy's name without its extension.
+    // The box is titled with the copy's name without its extension; the error's message is out
+    // before it, whatever the answer will be.
     const std::string box = program.WaitForWindow("qp-start");
     ASSERT_FALSE(box.empty()) << "no error box titled qp-start\n" << program.Errors();
     EXPECT_TRUE(program.Windows("Quillpress").empty());
-    EXPECT_EQ(program.Output(), "") << "written before the box was answered";
+    EXPECT_EQ(program.Output(), kMessageLine) << "written before the box was answered";
 
     PressKeys(box, {c.Answer});
     ASSERT_EQ(program.Running().WaitForExit(), std::optional<int>(c.ExpectedStatus))
         << program.Errors();
 
     const std::string output = program.Output();
-    const std::vector<std::string> lines = Lines(output);
+    ASSERT_TRUE(output.starts_with(kMessageLine)) << output;
+    const std::vector<std::string> lines = Lines(output.substr(kMessageLine.size()));
     if (c.ExpectedStatus == 217) {
-        ASSERT_GE(lines.size(), 2u) << output;
+        // The run-time error line, its code addresses, an empty line.
+        ASSERT_GE(lines.size(), 3u) << output;
         EXPECT_TRUE(
             std::regex_match(lines.front(), std::regex(R"(Runtime error 217 at \$[0-9A-F]{8})")))
             << output;
+        for (std::size_t i = 1; i + 1 < lines.size(); ++i)
+            EXPECT_TRUE(std::regex_match(lines[i], std::regex(R"(  \$[0-9A-F]{8})"))) << output;
         EXPECT_TRUE(output.ends_with("\n\n")) << "no empty line at the end:\n" << output;
     } else {
-        EXPECT_EQ(output.find("Runtime error"), std::string::npos) << output;
+        EXPECT_EQ(output, kMessageLine);
     }
 }
 
