@@ -5,6 +5,10 @@
 #include "file_dialogs.h"
 #include "message_boxes.h"
 
+#include "session_bus.h"
+
+#include <QAccessible>
+
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -81,6 +85,10 @@ QString MessageOf(const std::exception &error)
 QuillpressApplication::QuillpressApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     KeepNoDialogSettings();
+    // Qt's accessibility bridge connects to the session bus once, when it is first asked for. It
+    // is asked here, before the window is built, so that no bus is started for it when the user
+    // has none; with the user's bus, screen readers reach the window as before.
+    ConnectWithoutStartingABus([] { QAccessible::isActive(); });
 }
 
 int QuillpressApplication::Run()

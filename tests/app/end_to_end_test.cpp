@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,6 +44,38 @@ std::vector<pid_t> ProcessesMentioning(const std::string &text)
             found.push_back(pid);
     }
     return found;
+}
+
+// The environment the process was started with, an entry a piece; empty once it is gone.
+std::vector<std::string> EnvironmentOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::vector<std::string> entries;
+    std::string entry;
+    while (std::getline(in, entry, '\0'))
+        entries.push_back(entry);
+    return entries;
+}
+
+// The processes that were started with the entry in their environment.
+std::vector<pid_t> ProcessesWithEnvironmentEntry(const std::string &entry)
+{
+    std::vector<pid_t> found;
+    for (const pid_t pid : ProcessIds()) {
+        const std::vector<std::string> environment = EnvironmentOf(pid);
+        if (std::find(environment.begin(), environment.end(), entry) != environment.end())
+            found.push_back(pid);
+    }
+    return found;
+}
+
+// Every path below the folder, relative to it.
+std::vector<std::string> PathsBelow(const std::string &folder)
+{
+    std::vector<std::string> paths;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+        paths.push_back(std::filesystem::relative(entry.path(), folder).string());
+    return paths;
 }
 
 // The processes that have not ended yet among the children of parent with the given name.
@@ -76,6 +109,17 @@ void TypeInto(const std::string &window, const std::string &field, const std::st
     ClickAt(window, PointIn(field));
     PressKeys(window, {"ctrl+a"});
     Xdotool({"type", "--clearmodifiers", "--delay", "10", text});
+}
+
+// Types text into the name field of a file dialog of the program, in place of what it holds,
+// and presses Return.
+void TypeIntoDialog(const std::string &dialog, const std::string &text)
+{
+    // The dialog fills its name field once it has read its folder; typing starts after that.
+    std::this_thread::sleep_for(300ms);
+    PressKeys(dialog, {"ctrl+a"});
+    Xdotool({"type", "--clearmodifiers", "--delay", "10", text});
+    PressKeys(dialog, {"Return"});
 }
 
 // Bytes that do not repeat and compress poorly, the same on every run.
@@ -181,6 +225,102 @@ TEST(EndToEndTest, MakeIsoBuildsTheImageInAHeldTerminalAndTheWindowWaitsForIt)
     PressKeys(window, {"alt+c"});
     EXPECT_EQ(program.Running().WaitForExit(), std::optional<int>(0)) << program.Errors();
     EXPECT_EQ(program.Output(), "");
+}
+
+TEST(EndToEndTest, WithoutASessionBusARunLeavesNoProcessAndNoFileInHome)
+{
+    XServer &server = XServer::Get();
+    ASSERT_TRUE(server.Connected()) << "no X server in DISPLAY";
+    // libdbus would take a bus that an earlier program started on this display through X11
+    // rather than start one, and leave nothing new behind.
+    const char *display = std::getenv("DISPLAY");
+    std::vector<pid_t> earlier;
+    for (const pid_t pid : ProcessesWithEnvironmentEntry("DISPLAY=" + std::string(display)))
+        if (InfoOf(pid).value_or(ProcessInfo{}).Name == "dbus-launch")
+            earlier.push_back(pid);
+    ASSERT_EQ(earlier, std::vector<pid_t>{})
+        << "a session bus started through X11 (dbus-launch) serves this display already, so the "
+           "test cannot see whether the program would start one";
+    StartedProgram program(QUILLPRESS_EXECUTABLE, "qp-nobus");
+    const TempDir &dir = program.Dir();
+    const std::string home = dir / "home";
+    const std::string runtime = dir / "runtime";
+    const std::string source = dir / "source";
+    const std::string image = dir / "image.iso";
+    MakeDir(home);
+    MakeDir(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    MakeDir(source);
+    WriteFile(source + "/notes.txt", "notes\n");
+
+    // A bare X session: no session bus address, no bus in the runtime folder, a home of its own
+    // where nothing of the XDG folders points elsewhere.
+    std::vector<std::string> environment;
+    for (const std::string &entry : ProgramEnvironment(dir)) {
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "DBUS_SESSION_BUS_ADDRESS" && name != "HOME" && !name.starts_with("XDG_"))
+            environment.push_back(entry);
+    }
+    environment.push_back("HOME=" + home);
+    environment.push_back("XDG_RUNTIME_DIR=" + runtime);
+    program.StartWith(environment);
+    const std::string window = program.WaitForWindow("Quillpress");
+    ASSERT_FALSE(window.empty()) << "no window titled Quillpress\n" << program.Errors();
+
+    ClickAt(window, PointIn("Button5"));
+    const std::string about = program.WaitForWindow("qp-nobus");
+    ASSERT_FALSE(about.empty()) << "no About box titled qp-nobus";
+    PressKeys(about, {"Return"});
+    EXPECT_TRUE(WaitUntil([&] { return program.Windows("qp-nobus").empty(); }))
+        << "the About box stayed";
+
+    ClickAt(window, PointIn("Button1"));
+    const std::string chooser = program.WaitForWindow("Verzeichnis auswählen");
+    ASSERT_FALSE(chooser.empty()) << "no folder chooser titled Verzeichnis auswählen";
+    TypeIntoDialog(chooser, source);
+    EXPECT_TRUE(WaitUntil([&] { return program.Windows("Verzeichnis auswählen").empty(); }))
+        << "the folder chooser stayed";
+    EXPECT_EQ(ReadLineEdit(window, PointIn("Edit1")), std::optional<std::string>(source));
+
+    ClickAt(window, PointIn("Button2"));
+    const std::string save = program.WaitForWindow("Datei sichern als");
+    ASSERT_FALSE(save.empty()) << "no save dialog titled Datei sichern als";
+    TypeIntoDialog(save, dir / "image");
+    EXPECT_TRUE(WaitUntil([&] { return program.Windows("Datei sichern als").empty(); }))
+        << "the save dialog stayed";
+    EXPECT_EQ(ReadLineEdit(window, PointIn("Edit2")), std::optional<std::string>(image));
+
+    ClickAt(window, PointIn("Button3"));
+    std::vector<std::string> terminals;
+    WaitUntil([&] { return !(terminals = TerminalsBuilding(image)).empty(); }, 20s);
+    ASSERT_EQ(terminals.size(), 1u) << "no terminal titled Burn ISO builds the image\n"
+                                    << program.Errors();
+    const pid_t terminalPid = server.ProcessOf(terminals.front());
+    const pid_t shellPid = InfoOf(terminalPid).value_or(ProcessInfo{}).Parent;
+    // The shell gets the environment the program was started with, exactly.
+    EXPECT_EQ(EnvironmentOf(shellPid), environment);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return std::filesystem::exists(image) && LiveChildrenNamed(terminalPid, "mkisofs") == 0;
+        },
+        60s))
+        << "mkisofs did not finish";
+    ASSERT_EQ(::kill(terminalPid, SIGTERM), 0);
+    EXPECT_TRUE(WaitUntil([&] { return TerminalsBuilding(image).empty(); }))
+        << "the terminal stayed";
+
+    PressKeys(window, {"alt+c"});
+    EXPECT_EQ(program.Running().WaitForExit(), std::optional<int>(0)) << program.Errors();
+
+    // Whatever the run started carries its home in its environment.
+    const std::vector<pid_t> left = ProcessesWithEnvironmentEntry("HOME=" + home);
+    std::vector<std::string> leftNames;
+    for (const pid_t pid : left) {
+        leftNames.push_back(InfoOf(pid).value_or(ProcessInfo{}).Name);
+        ::kill(pid, SIGKILL);
+    }
+    EXPECT_EQ(leftNames, std::vector<std::string>{}) << "processes of the run are still running";
+    EXPECT_EQ(PathsBelow(home), std::vector<std::string>{}) << "the run wrote into its home";
 }
 
 } // namespace

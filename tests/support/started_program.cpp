@@ -119,3 +119,10 @@ void StartedProgram::Start(std::optional<uid_t> user)
                       m_dir / "stdout.txt", m_dir / "stderr.txt", user);
     ASSERT_TRUE(m_process->Started());
 }
+
+void StartedProgram::StartWith(const std::vector<std::string> &environment)
+{
+    m_process.emplace(std::vector<std::string>{m_copy}, environment, m_dir / "stdout.txt",
+                      m_dir / "stderr.txt");
+    ASSERT_TRUE(m_process->Started());
+}

@@ -66,6 +66,8 @@ public:
     // Starts the copy, under another user if given (the folder and the copy are then opened to
     // every user); a failed fork is a fatal test failure.
     void Start(std::optional<uid_t> user = std::nullopt);
+    // Starts the copy with the environment given, in place of ProgramEnvironment's.
+    void StartWith(const std::vector<std::string> &environment);
 
     // The process last started; Start must have been called.
     Process &Running() { return *m_process; }

@@ -6,8 +6,25 @@
 
 namespace {
 
+// The window's title in UTF-8: its _NET_WM_NAME, else its WM_NAME (which holds Latin-1 or
+// compound text, so a title beyond ASCII reads right only from the first).
 std::string Title(Display *display, Window window)
 {
+    const Atom netName = ::XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = ::XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (::XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &items,
+                             &after, &data) == Success &&
+        data != nullptr && type == utf8 && format == 8) {
+        std::string title(reinterpret_cast<char *>(data), items);
+        ::XFree(data);
+        return title;
+    }
+    if (data != nullptr)
+        ::XFree(data);
     char *name = nullptr;
     if (::XFetchName(display, window, &name) == 0 || name == nullptr)
         return {};
