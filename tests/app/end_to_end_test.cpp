@@ -6,6 +6,7 @@
 #include "started_program.h"
 #include "temp_dir.h"
 #include "tool_output.h"
+#include "window_layout.h"
 #include "x_input.h"
 #include "x_windows.h"
 
@@ -275,18 +276,18 @@ TEST(EndToEndTest, WithoutASessionBusARunLeavesNoProcessAndNoFileInHome)
         << "the About box stayed";
 
     ClickAt(window, PointIn("Button1"));
-    const std::string chooser = program.WaitForWindow("Verzeichnis auswählen");
-    ASSERT_FALSE(chooser.empty()) << "no folder chooser titled Verzeichnis auswählen";
+    const std::string chooser = program.WaitForWindow(kChooserTitle);
+    ASSERT_FALSE(chooser.empty()) << "no folder chooser titled " << kChooserTitle;
     TypeIntoDialog(chooser, source);
-    EXPECT_TRUE(WaitUntil([&] { return program.Windows("Verzeichnis auswählen").empty(); }))
+    EXPECT_TRUE(WaitUntil([&] { return program.Windows(kChooserTitle).empty(); }))
         << "the folder chooser stayed";
     EXPECT_EQ(ReadLineEdit(window, PointIn("Edit1")), std::optional<std::string>(source));
 
     ClickAt(window, PointIn("Button2"));
-    const std::string save = program.WaitForWindow("Datei sichern als");
-    ASSERT_FALSE(save.empty()) << "no save dialog titled Datei sichern als";
+    const std::string save = program.WaitForWindow(kSaveDialogTitle);
+    ASSERT_FALSE(save.empty()) << "no save dialog titled " << kSaveDialogTitle;
     TypeIntoDialog(save, dir / "image");
-    EXPECT_TRUE(WaitUntil([&] { return program.Windows("Datei sichern als").empty(); }))
+    EXPECT_TRUE(WaitUntil([&] { return program.Windows(kSaveDialogTitle).empty(); }))
         << "the save dialog stayed";
     EXPECT_EQ(ReadLineEdit(window, PointIn("Edit2")), std::optional<std::string>(image));
 

@@ -502,12 +502,12 @@ void WindowTest::dialogSettings()
         return seen;
     };
     const Seen chooser = seenAfter(form.Button1);
-    QCOMPARE(chooser.Title, QString("Verzeichnis auswählen"));
+    QCOMPARE(chooser.Title, QString(kChooserTitle));
     QVERIFY(!chooser.Native);
     QVERIFY(!chooser.FoldersOnly);
 
     const Seen save = seenAfter(form.Button2);
-    QCOMPARE(save.Title, QString("Datei sichern als"));
+    QCOMPARE(save.Title, QString(kSaveDialogTitle));
     QCOMPARE(save.Filters, QStringList{"ISO (*.iso)"});
     QVERIFY(!save.Native);
     QVERIFY(!save.AsksBeforeReplacing);

@@ -14,6 +14,10 @@ struct Rectangle
 // Where the window stands on the screen and the size of its client area.
 inline constexpr Rectangle kWindowPlace = {332, 178, 439, 316};
 
+// The titles of the folder chooser and of the save-file dialog.
+inline constexpr char kChooserTitle[] = "Verzeichnis auswählen";
+inline constexpr char kSaveDialogTitle[] = "Datei sichern als";
+
 struct ControlLayout
 {
     const char *Name;    // the object name
