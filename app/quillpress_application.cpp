@@ -5,8 +5,6 @@
 #include "file_dialogs.h"
 #include "message_boxes.h"
 
-#include "session_bus.h"
-
 #include <QAccessible>
 
 #include <cstdint>
@@ -86,9 +84,10 @@ QuillpressApplication::QuillpressApplication(int &argc, char **argv) : QApplicat
 {
     KeepNoDialogSettings();
     // Qt's accessibility bridge connects to the session bus once, when it is first asked for. It
-    // is asked here, before the window is built, so that no bus is started for it when the user
-    // has none; with the user's bus, screen readers reach the window as before.
-    ConnectWithoutStartingABus([] { QAccessible::isActive(); });
+    // is asked here, before the window is built, while main holds NoBusStarted, so that no bus is
+    // started for it when the user has none; with the user's bus, screen readers reach the window
+    // as before.
+    QAccessible::isActive();
 }
 
 int QuillpressApplication::Run()

@@ -2,8 +2,6 @@
 #include "session_bus.h"
 
 #include <cstdlib>
-#include <optional>
-#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,22 +30,32 @@ bool RuntimeFolderHasABus()
 
 } // namespace
 
-void ConnectWithoutStartingABus(const std::function<void()> &connect)
+NoBusStarted::NoBusStarted()
 {
     const char *given = std::getenv(kAddressVariable);
-    if (given != nullptr && *given != '\0') {
-        connect();
+    if (given != nullptr && *given != '\0')
         return;
-    }
-    const std::optional<std::string> before =
-        given != nullptr ? std::optional<std::string>(given) : std::nullopt;
+    m_held = true;
+    if (given != nullptr)
+        m_before = given;
     if (!RuntimeFolderHasABus())
         ::setenv(kAddressVariable, kNoBus, 1);
-    connect();
+}
+
+NoBusStarted::~NoBusStarted()
+{
+    End();
+}
+
+void NoBusStarted::End()
+{
+    if (!m_held)
+        return;
+    m_held = false;
     // libdbus sets the variable itself when it found the bus in the runtime folder; the shell and
     // the terminal get the environment as it was.
-    if (before)
-        ::setenv(kAddressVariable, before->c_str(), 1);
+    if (m_before)
+        ::setenv(kAddressVariable, m_before->c_str(), 1);
     else
         ::unsetenv(kAddressVariable);
 }

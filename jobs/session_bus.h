@@ -2,10 +2,24 @@
 // Connecting to the user's session bus without starting one.
 #pragma once
 
-#include <functional>
+#include <optional>
+#include <string>
 
-// Runs connect, in which a library connects to the session bus, so that libdbus finds a bus the
-// user has or none: when neither DBUS_SESSION_BUS_ADDRESS nor $XDG_RUNTIME_DIR/bus names one,
-// DBUS_SESSION_BUS_ADDRESS names an address where no bus can be for as long as connect runs.
-// Afterwards the variable is as it was before, whatever libdbus did to it.
-void ConnectWithoutStartingABus(const std::function<void()> &connect);
+// While it is held, libdbus finds a bus the user has or none: when neither
+// DBUS_SESSION_BUS_ADDRESS nor $XDG_RUNTIME_DIR/bus names one, DBUS_SESSION_BUS_ADDRESS names an
+// address where no bus can be. From End(), or its destruction, the variable is as it was before,
+// whatever libdbus did to it meanwhile.
+class NoBusStarted
+{
+public:
+    NoBusStarted();
+    ~NoBusStarted();
+    NoBusStarted(const NoBusStarted &) = delete;
+    NoBusStarted &operator=(const NoBusStarted &) = delete;
+
+    void End();
+
+private:
+    bool m_held = false;
+    std::optional<std::string> m_before;
+};

@@ -101,12 +101,13 @@ TEST_P(SessionBusTest, AddressWhileConnectingAndTheEnvironmentAfter)
     const std::vector<std::string> before = Environment();
 
     std::optional<std::string> seen;
-    ConnectWithoutStartingABus([&] {
+    {
+        NoBusStarted noBus;
         seen = Variable("DBUS_SESSION_BUS_ADDRESS");
         // As libdbus does when it takes the bus in the runtime folder.
         if (c.RuntimeBus)
             ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=found", 1);
-    });
+    }
     EXPECT_EQ(seen, c.Seen);
     EXPECT_EQ(Environment(), before);
 }
