@@ -5,6 +5,9 @@
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core)
 # What the program runs: the terminal, the image builder and the window's font.
 RUNTIME_PACKAGES=(xterm genisoimage fonts-dejavu-extra)
+# The terminal's fixed fonts: xterm only recommends them, and --no-install-recommends leaves them
+# out, so that every held terminal would say it cannot load its font.
+TERMINAL_PACKAGES=(xfonts-base)
 # What making the Debian package needs.
 PACKAGING_PACKAGES=(dpkg-dev file)
 # An X server of the scripts' own and the tool that drives its windows.

@@ -183,7 +183,15 @@ grep -q '^License: GPL-2.0-or-later$' "$doc/copyright" || fail "copyright names 
 
 # The desktop entry and the metainfo validate and name each other.
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
-appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
+# AppStream 1.0 (Debian 13) warns that the metainfo names no home page; the program has none
+# yet, so that one finding is accepted there, as a note. Earlier validators do not ask for one.
+appstream_overrides=()
+appstream_version=$(appstreamcli --version | sed -n 's/^AppStream version: //p')
+if dpkg --compare-versions "$appstream_version" ge 1.0; then
+    appstream_overrides=(--override=url-homepage-missing=info)
+fi
+appstreamcli validate --no-net "${appstream_overrides[@]}" "$metainfo" \
+    || fail "appstreamcli rejects the metainfo"
 grep -q '^Exec=quillpress$' "$desktop" || fail "the desktop entry does not run quillpress"
 grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
 grep -q '<launchable type="desktop-id">quillpress.desktop</launchable>' "$metainfo" \
