@@ -23,22 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The source's files as they are now: the tracked and the new ones of a git checkout, else all
-# but the build folder. The copies are no git checkouts, as a release's source is not.
-list_source_files() {
-    if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
-        git -C "$source_dir" ls-files -z --cached --others --exclude-standard
-    else
-        (cd "$source_dir" && find . -path ./build -prune -o -type f -print0)
-    fi
-}
-copy_source() {
-    mkdir -p "$1"
-    list_source_files | (cd "$source_dir" && while IFS= read -r -d '' file; do
-        [ -e "$file" ] && printf '%s\0' "$file"
-    done) | (cd "$source_dir" && xargs -0 -r cp --parents -t "$1") \
-        || { echo "FAIL: the source could not be copied to $1" >&2; exit 1; }
-}
+. "$source_dir/scripts/lib/copy_source.sh"
 
 # Packages the copy in $1 into the build folder $2 and the output folder $3, and prints the
 # path of the package. The time the package records comes from the copy itself, so the
@@ -64,8 +49,8 @@ build_package() {
 # copy's files are as new as the copy, the second's are from 2001.
 first=$work/first/quillpress
 second=$work/second-copy-of-the-source/qp
-copy_source "$first"
-copy_source "$second"
+copy_source "$source_dir" "$first" && copy_source "$source_dir" "$second" \
+    || { echo "FAIL: the source could not be copied" >&2; exit 1; }
 find "$second" -type f -exec touch -d '2001-02-03 04:05:06' {} +
 deb=$(build_package "$first" "$work/first/build" "$work/first/out") || exit 1
 other_deb=$(build_package "$second" "$work/second-copy-of-the-source/other-build" \
