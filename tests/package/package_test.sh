@@ -5,7 +5,8 @@
 # names it). Then asks apt whether the package installs, unpacks it into a temporary root (it is
 # never installed), and checks that its files are where its metadata says, that the desktop
 # entry and the AppStream metainfo validate, and that the unpacked program makes an image on
-# $DISPLAY with debian/tests/make-iso, the autopkgtest. Runs lintian on the source and binary packages when QUILLPRESS_LINTIAN names it.
+# $DISPLAY with debian/tests/make-iso, the autopkgtest. Runs lintian on the source and binary
+# packages when QUILLPRESS_LINTIAN names it.
 #
 #   package_test.sh SOURCE_DIR
 set -uo pipefail
