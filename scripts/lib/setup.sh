@@ -18,9 +18,10 @@ SCRIPT_BUILD_PACKAGES=(ninja-build)
 RUNTIME_PACKAGES=($(control_depends))
 # An X server of the scripts' own and the tool that drives its windows.
 X_PACKAGES=(xvfb xauth xdotool)
-# What the tests need besides debian/control's Build-Depends: tools that read windows, the package checkers, the
-# accessibility bus with its Python client, a Wayland compositor with Qt's Wayland plugin, and a
-# Qt Designer plugin that the window must not load; the format check's clang-format.
+# What the tests need besides debian/control's Build-Depends: tools that read windows, the
+# package checkers, the accessibility bus with its Python client, a Wayland compositor with Qt's
+# Wayland plugin, and a Qt Designer plugin that the window must not load; the format check's
+# clang-format.
 TEST_PACKAGES=("${X_PACKAGES[@]}" x11-utils xclip lintian
                desktop-file-utils appstream diffoscope-minimal at-spi2-core python3-pyatspi
                dbus-daemon locales weston qt6-wayland designer-qt6 clang-format git)
@@ -49,7 +50,8 @@ install_packages() {
     "${as_root[@]}" apt-get update
     if [ "$build_depends" = true ]; then
         echo "Installing the build dependencies of debian/control"
-        DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get build-dep -y --no-install-recommends ./
+        DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get build-dep -y \
+            --no-install-recommends ./
     fi
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
