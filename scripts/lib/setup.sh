@@ -1,28 +1,46 @@
 # Shared by the scripts in this folder: the Debian packages the project needs, their
 # installation, the build, and an X server of the scripts' own.
 
-# What building the program needs.
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core)
-# What the program runs: the terminal, the image builder and the window's font.
-RUNTIME_PACKAGES=(xterm genisoimage fonts-dejavu-extra)
+# The packages that debian/control's binary package depends on, without versions, alternatives
+# past the first and substitution variables (filled in when the package is built).
+control_depends() {
+    awk '/^Package:/ { binary = 1 }
+         binary && /^[^ ]/ { depends = /^Depends:/; sub(/^Depends:/, "") }
+         binary && depends' debian/control \
+        | tr ',' '\n' | sed 's/[|(].*//; s/[[:space:]]//g; /^\$/d; /^$/d'
+}
+
+# debian/control holds what building the program needs (Build-Depends, with the tests' own) and
+# what it runs (the binary package's Depends); the lists below are what the scripts alone need.
+# The presets' generator.
+SCRIPT_BUILD_PACKAGES=(ninja-build)
+# What the program runs besides the shared libraries.
+RUNTIME_PACKAGES=($(control_depends))
 # The terminal's fixed fonts: xterm only recommends them, and --no-install-recommends leaves them
 # out, so that every held terminal would say it cannot load its font.
 TERMINAL_PACKAGES=(xfonts-base)
-# What making the Debian package needs.
-PACKAGING_PACKAGES=(dpkg-dev file)
 # An X server of the scripts' own and the tool that drives its windows.
 X_PACKAGES=(xvfb xauth xdotool)
-# What the tests need besides: GoogleTest, tools that read windows, the package checkers, the
-# accessibility bus with its Python client, dbus-launch (with which libdbus would start a bus
-# through X11 when there is none, as a desktop has it), a Wayland compositor with Qt's Wayland
-# plugin, and a Qt Designer plugin that the window must not load; the format check's clang-format.
-TEST_PACKAGES=(libgtest-dev libx11-dev "${X_PACKAGES[@]}" x11-utils xclip lintian
+# What the tests need besides debian/control's Build-Depends: tools that read windows, the
+# package checkers, the accessibility bus with its Python client, dbus-launch (with which libdbus
+# would start a bus through X11 when there is none, as a desktop has it), a Wayland compositor
+# with Qt's Wayland plugin, and a Qt Designer plugin that the window must not load; the format
+# check's clang-format.
+TEST_PACKAGES=("${X_PACKAGES[@]}" x11-utils xclip lintian
                desktop-file-utils appstream diffoscope-minimal at-spi2-core python3-pyatspi
                dbus-daemon dbus-x11 locales weston qt6-wayland designer-qt6 clang-format git)
 
-# Installs the named packages that are missing, through sudo when not run as root; does nothing
-# when all are installed.
+# Installs the named packages that are missing, through sudo when not run as root; with
+# --build-depends first, also debian/control's Build-Depends and build-essential (apt-get
+# build-dep reads them from the checkout) when dpkg-checkbuilddeps finds one missing or is not
+# there yet. Does nothing when all are installed.
 install_packages() {
+    local build_depends=false
+    if [ "${1:-}" = --build-depends ]; then
+        shift
+        command -v dpkg-checkbuilddeps >/dev/null && dpkg-checkbuilddeps 2>/dev/null \
+            || build_depends=true
+    fi
     local missing=()
     local package
     for package in "$@"; do
@@ -30,11 +48,17 @@ install_packages() {
             missing+=("$package")
         fi
     done
-    [ ${#missing[@]} -eq 0 ] && return 0
+    [ ${#missing[@]} -eq 0 ] && [ "$build_depends" = false ] && return 0
     local as_root=()
     [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-    echo "Installing: ${missing[*]}"
     "${as_root[@]}" apt-get update
+    if [ "$build_depends" = true ]; then
+        echo "Installing the build dependencies of debian/control"
+        DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get build-dep -y \
+            --no-install-recommends ./
+    fi
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian package twice, from two copies of the source in differently named folders
-# whose files carry different times, and checks that the two packages are the same bytes (with
-# diffoscope's report of the difference when QUILLPRESS_DIFFOSCOPE names it). Then asks apt
-# whether the package installs, unpacks it into a temporary root (it is never installed), and
-# checks that its files are where its metadata says, that the desktop entry and the AppStream
-# metainfo validate, and that the unpacked program opens its window on $DISPLAY. Runs lintian
-# on the package when QUILLPRESS_LINTIAN names it.
+# Builds the Debian source and binary packages twice, from two copies of the source in
+# differently named folders whose files carry different times, and checks that the two builds
+# give the same bytes (with diffoscope's report of the difference when QUILLPRESS_DIFFOSCOPE
+# names it). Then asks apt whether the package installs, unpacks it into a temporary root (it is
+# never installed), and checks that its files are where its metadata says, that the desktop
+# entry and the AppStream metainfo validate, and that the unpacked program makes an image on
+# $DISPLAY with debian/tests/make-iso, the autopkgtest. Runs lintian on the source and binary
+# packages when QUILLPRESS_LINTIAN names it.
 #
 #   package_test.sh SOURCE_DIR
 set -uo pipefail
@@ -18,39 +19,20 @@ fail() {
 }
 
 work=$(mktemp -d /tmp/quillpress-package-test-XXXXXX)
-program_pid=
 cleanup() {
-    if [ -n "$program_pid" ]; then
-        kill "$program_pid" 2>/dev/null
-        wait "$program_pid" 2>/dev/null
-    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# The source's files as they are now: the tracked and the new ones of a git checkout, else all
-# but the build folder. The copies are no git checkouts, as a release's source is not.
-list_source_files() {
-    if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
-        git -C "$source_dir" ls-files -z --cached --others --exclude-standard
-    else
-        (cd "$source_dir" && find . -path ./build -prune -o -type f -print0)
-    fi
-}
-copy_source() {
-    mkdir -p "$1"
-    list_source_files | (cd "$source_dir" && while IFS= read -r -d '' file; do
-        [ -e "$file" ] && printf '%s\0' "$file"
-    done) | (cd "$source_dir" && xargs -0 -r cp --parents -t "$1") \
-        || { echo "FAIL: the source could not be copied to $1" >&2; exit 1; }
-}
+. "$source_dir/scripts/lib/copy_source.sh"
 
 # Packages the copy in $1 into the build folder $2 and the output folder $3, and prints the
 # path of the package. The time the package records comes from the copy itself, so the
-# caller's SOURCE_DATE_EPOCH is not passed on.
+# caller's SOURCE_DATE_EPOCH is not passed on. The build-time tests are not run (nocheck): the
+# suite around this test runs them, and they leave no trace in the package.
 build_package() {
-    if ! env -u SOURCE_DATE_EPOCH "$1/scripts/package" --build-dir "$2" --output-dir "$3" \
-            >"$2.out" 2>"$2.err"; then
+    if ! env -u SOURCE_DATE_EPOCH DEB_BUILD_OPTIONS=nocheck \
+            "$1/scripts/package" --build-dir "$2" --output-dir "$3" >"$2.out" 2>"$2.err"; then
         cat "$2.out" "$2.err" >&2
         echo "FAIL: scripts/package failed in $1" >&2
         exit 1
@@ -68,26 +50,39 @@ build_package() {
 # copy's files are as new as the copy, the second's are from 2001.
 first=$work/first/quillpress
 second=$work/second-copy-of-the-source/qp
-copy_source "$first"
-copy_source "$second"
+copy_source "$source_dir" "$first" && copy_source "$source_dir" "$second" \
+    || { echo "FAIL: the source could not be copied" >&2; exit 1; }
 find "$second" -type f -exec touch -d '2001-02-03 04:05:06' {} +
 deb=$(build_package "$first" "$work/first/build" "$work/first/out") || exit 1
 other_deb=$(build_package "$second" "$work/second-copy-of-the-source/other-build" \
                           "$work/second-copy-of-the-source/packages") || exit 1
+out=$(dirname "$deb")
+other_out=$(dirname "$other_deb")
+changes=$(echo "$out"/*.changes)
 echo "package: $(basename "$deb")"
-sha256sum "$deb" "$other_deb"
+(cd "$out" && sha256sum -- *)
 
-# Reproducible: the same bytes from either copy, and every file dated by the changelog's first
-# entry, since the copies are no git checkouts.
-if ! cmp -s "$deb" "$other_deb"; then
-    fail "the two builds of the package differ"
-    if [ -n "${QUILLPRESS_DIFFOSCOPE:-}" ]; then
-        "$QUILLPRESS_DIFFOSCOPE" "$deb" "$other_deb" >&2
-    else
-        echo "diffoscope not found: no report of the difference" >&2
+# Reproducible: the same bytes of every package from either copy, and every file dated by the
+# changelog's first entry.
+for file in "$out"/*.deb "$out"/*.dsc "$out"/*.tar.xz; do
+    other=$other_out/$(basename "$file")
+    if ! cmp -s "$file" "$other"; then
+        fail "the two builds of $(basename "$file") differ"
+        if [ -n "${QUILLPRESS_DIFFOSCOPE:-}" ]; then
+            "$QUILLPRESS_DIFFOSCOPE" "$file" "$other" >&2
+        else
+            echo "diffoscope not found: no report of the difference" >&2
+        fi
     fi
-fi
-changelog_date=$(sed -n 's/^ -- .*>  \(.*\)$/\1/p' "$source_dir/data/changelog" | head -n 1)
+done
+# The two builds' records differ in the time of the build, and in the build's folder only where
+# Debian records it (a folder under /build/, as its build daemons use).
+buildinfo_diff=$(diff "$out"/*.buildinfo "$other_out"/*.buildinfo)
+echo "the .buildinfo files differ in:"
+echo "$buildinfo_diff" | grep '^[<>]'
+grep '^[<>]' <<<"$buildinfo_diff" | grep -Ev '^[<>] (Build-Date|Build-Path): ' >/dev/null \
+    && fail "the .buildinfo files differ in more than the build's time and folder"
+changelog_date=$(sed -n 's/^ -- .*>  \(.*\)$/\1/p' "$source_dir/debian/changelog" | head -n 1)
 expected_time=$(date -u -d "$changelog_date" '+%Y-%m-%d %H:%M:%S')
 misdated=$( (dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time
              dpkg-deb --ctrl-tarfile "$deb" | TZ=UTC tar -tv --full-time) \
@@ -183,14 +178,17 @@ grep -q '^License: GPL-2.0-or-later$' "$doc/copyright" || fail "copyright names 
 
 # The desktop entry and the metainfo validate and name each other.
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
-# AppStream 1.0 (Debian 13) warns that the metainfo names no home page; the program has none
-# yet, so that one finding is accepted there, as a note. Earlier validators do not ask for one.
+# The metainfo beside the desktop entry it launches, validated as lintian validates the unpacked
+# package (appstreamcli validate-tree): errors and warnings fail. AppStream 1.0 (Debian 13) warns
+# that the metainfo names no home page; the program has none yet, so that one finding is made a
+# note there with the validator's own --override. Earlier validators ask for no home page and
+# refuse an override of a tag they do not know.
 appstream_overrides=()
 appstream_version=$(appstreamcli --version | sed -n 's/^AppStream version: //p')
 if dpkg --compare-versions "$appstream_version" ge 1.0; then
     appstream_overrides=(--override=url-homepage-missing=info)
 fi
-appstreamcli validate --no-net "${appstream_overrides[@]}" "$metainfo" \
+appstreamcli validate-tree --no-net "${appstream_overrides[@]}" "$root" \
     || fail "appstreamcli rejects the metainfo"
 grep -q '^Exec=quillpress$' "$desktop" || fail "the desktop entry does not run quillpress"
 grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
@@ -198,31 +196,33 @@ grep -q '<launchable type="desktop-id">quillpress.desktop</launchable>' "$metain
     || fail "the metainfo does not launch quillpress.desktop"
 grep -Eq '<url|<screenshot' "$metainfo" && fail "the metainfo names a web address"
 
-# lintian, with its pedantic, informational and experimental tags: nothing to report.
+# lintian on the source and binary packages, with its pedantic, informational and experimental
+# tags: nothing to report, but for the tags that a release's lintian gives a package newer than
+# it, found out at run time.
 if [ -n "${QUILLPRESS_LINTIAN:-}" ]; then
+    lintian_accepted=()
+    # Debian 12's lintian knows the policy up to 4.6.2 and warns of a newer Standards-Version.
+    standards=$(sed -n 's/^Standards-Version: *//p' "$source_dir/debian/control")
+    grep -q "\"version\" : \"$standards\(\.0\)*\"" \
+        /usr/share/lintian/data/debian-policy/releases.json \
+        || lintian_accepted+=(newer-standards-version)
+    # Debian 13's lintian reports validate-tree's warning of the missing home page, which it runs
+    # without the override; the tree is validated above, where any other finding fails.
+    [ ${#appstream_overrides[@]} -eq 0 ] || lintian_accepted+=(appstream-metadata-validation-failed)
+    accepted=$(IFS=,; echo "${lintian_accepted[*]}")
     "$QUILLPRESS_LINTIAN" --pedantic -I -E --fail-on error,warning,info,pedantic,experimental \
-        "$deb" || fail "lintian reports tags"
+        ${accepted:+--suppress-tags "$accepted"} "$changes" || fail "lintian reports tags"
 else
     echo "lintian not found: not run"
 fi
 
-# The unpacked program opens its window.
+# The unpacked program makes an image as the installed one does in the autopkgtest: its window
+# at its place, Make ISO in the real terminal with mkisofs, the image read back.
 if [ -z "${DISPLAY:-}" ]; then
     fail "DISPLAY is not set: the window cannot be checked"
 elif [ -x "$program" ]; then
-    if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
-        export XDG_RUNTIME_DIR=$work/runtime
-        mkdir -m 700 "$XDG_RUNTIME_DIR"
-    fi
-    "$program" >"$work/program.log" 2>&1 &
-    program_pid=$!
-    if window=$(timeout 20 xdotool search --sync --pid "$program_pid" --name '^Quillpress$'); then
-        echo "window: $(echo $window)"
-    else
-        cat "$work/program.log" >&2
-        fail "the unpacked program showed no window titled Quillpress"
-    fi
-    kill -0 "$program_pid" 2>/dev/null || fail "the unpacked program ended on its own"
+    (cd "$source_dir" && AUTOPKGTEST_TMP=$work debian/tests/make-iso "$program") \
+        || fail "the unpacked program did not make an image"
 fi
 
 if [ "$failures" -ne 0 ]; then
