@@ -2,29 +2,10 @@
 #include "window_test_support.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
-
-WhenModalOpens::WhenModalOpens(std::function<void(QWidget *)> action) : m_poll(new QTimer)
-{
-    QObject::connect(m_poll, &QTimer::timeout, [this, action] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible())
-            return;
-        m_poll->stop();
-        action(modal);
-    });
-    m_poll->start(20);
-}
-
-WhenModalOpens::~WhenModalOpens()
-{
-    delete m_poll;
-}
 
 ShownBox AnswerBox(const std::function<void()> &action, const QString &buttonText)
 {

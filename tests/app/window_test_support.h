@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Helpers for driving the window in-process: answering modal boxes and dialogs, and a stand-in
-// xterm that records the arguments it was given.
+// Helpers for driving the window in-process: answering modal boxes and dialogs (each bounded in
+// time as WhenModalOpens is), and a stand-in xterm that records the arguments it was given.
 #pragma once
 
 #include "child_process.h"
 #include "stand_in.h"
+#include "when_modal_opens.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,22 +13,7 @@
 
 #include <functional>
 
-class QTimer;
 class QWidget;
-
-// While the object lives, runs action once on the next modal window (dialog or message box) as
-// soon as it is open; the action must close it.
-class WhenModalOpens
-{
-public:
-    explicit WhenModalOpens(std::function<void(QWidget *)> action);
-    ~WhenModalOpens();
-    WhenModalOpens(const WhenModalOpens &) = delete;
-    WhenModalOpens &operator=(const WhenModalOpens &) = delete;
-
-private:
-    QTimer *m_poll;
-};
 
 // The text, title and icon of a message box that the action opens, which is then answered with
 // the button that carries the given text.

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "when_modal_opens.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// "saveDialog(a row)": the test function and its row, as the test's output names them.
+QString CurrentRow()
+{
+    const QString function = QString::fromLatin1(QTest::currentTestFunction());
+    const char *row = QTest::currentDataTag();
+    return row != nullptr ? function + "(" + QString::fromUtf8(row) + ")" : function;
+}
+
+// The modal window by its kind, object name and title.
+QString Named(const QWidget &window)
+{
+    QString name = QString::fromLatin1(window.metaObject()->className());
+    if (!window.objectName().isEmpty())
+        name += " " + window.objectName();
+    return name + " titled \"" + window.windowTitle() + "\"";
+}
+
+} // namespace
+
+WhenModalOpens::WhenModalOpens(std::function<void(QWidget *)> action, std::chrono::seconds bound)
+    : m_action(std::move(action)), m_bound(bound), m_poll(new QTimer)
+{
+    QObject::connect(m_poll, &QTimer::timeout, [this] { Poll(); });
+    m_poll->start(20);
+}
+
+WhenModalOpens::~WhenModalOpens()
+{
+    delete m_poll;
+}
+
+void WhenModalOpens::Poll()
+{
+    if (!m_answered) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible())
+            return;
+        m_answered = true;
+        m_modal = modal;
+        m_action(modal);
+        m_deadline = std::chrono::steady_clock::now() + m_bound;
+        return;
+    }
+    if (m_modal == nullptr || !m_modal->isVisible()) {
+        m_poll->stop();
+        return;
+    }
+    if (std::chrono::steady_clock::now() < m_deadline)
+        return;
+    if (!m_failed) {
+        m_failed = true;
+        const QString message = QString("%1: the %2 was still open %3 s after it was answered")
+                                    .arg(CurrentRow(), Named(*m_modal))
+                                    .arg(m_bound.count());
+        QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+    }
+    // The topmost first: a box that the window opened runs the innermost wait.
+    if (QWidget *top = QApplication::activeModalWidget())
+        top->close();
+}
