@@ -51,6 +51,7 @@ private Q_SLOTS:
     void buildButtons_data();
     void buildButtons();
     void videoDvdIgnoresLabelCharsetAndItems();
+    void terminalGetsOnlyTheStandardDescriptors();
     void injectionProbesRunNothing_data();
     void injectionProbesRunNothing();
     void aboutBox();
@@ -380,6 +381,22 @@ void WindowTest::videoDvdIgnoresLabelCharsetAndItems()
     form.Button6->click();
     QCOMPARE(terminal.Arguments(), Recorded(TerminalArguments("Build VIDEO-DVD")) +
                                        Recorded(VideoDvdArguments("/src", "/o/dvd.img")));
+}
+
+void WindowTest::terminalGetsOnlyTheStandardDescriptors()
+{
+    // The shown window holds its X connection and Qt's other descriptors while the terminal
+    // starts; none of them reaches it.
+    StandInTerminal terminal;
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Edit1->setText("/src");
+    form.Edit2->setText("/o/x.iso");
+    form.Button3->click();
+    QVERIFY(terminal.Ran());
+    QCOMPARE(terminal.Descriptors(),
+             QList<int>(kStandardDescriptors.begin(), kStandardDescriptors.end()));
 }
 
 void WindowTest::injectionProbesRunNothing_data()
@@ -732,6 +749,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet("QP_TWO_ERRORS"))
         return RunTwoErrors(argc, argv);
+    // Before the application opens its own descriptors: only what the window holds is its own.
+    MarkDescriptorsCloseOnExec();
     QuillpressApplication application(argc, argv);
     WindowTest test;
     return QTest::qExec(&test, argc, argv);

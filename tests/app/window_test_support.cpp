@@ -77,3 +77,9 @@ QList<QByteArray> StandInTerminal::Arguments() const
         arguments << QByteArray::fromStdString(argument);
     return arguments;
 }
+
+QList<int> StandInTerminal::Descriptors() const
+{
+    const std::vector<int> descriptors = m_standIns.Descriptors();
+    return QList<int>(descriptors.begin(), descriptors.end());
+}

@@ -43,9 +43,10 @@ public:
     enum class Mode { Recording, RunningTheBuilder };
     explicit StandInTerminal(Mode mode = Mode::Recording);
 
-    // Whether it ran, and the arguments of its last run.
+    // Whether it ran, and the arguments and descriptors of its last run (Recording).
     bool Ran() const;
     QList<QByteArray> Arguments() const;
+    QList<int> Descriptors() const;
 
 private:
     StandIns m_standIns;
