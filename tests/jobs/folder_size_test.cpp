@@ -658,10 +658,13 @@ INSTANTIATE_TEST_SUITE_P(Values, FolderSizeTextTest,
                                            LabelCase{std::numeric_limits<ByteCount>::max(),
                                                      "Folder size: 17592186044415.00 MB"}));
 
-// A locale whose decimal separator is a comma: an installed one, or else de_DE compiled with
-// localedef into dir and found through LOCPATH. Empty when neither can be had.
+// A locale whose decimal separator is a comma: the one named in QUILLPRESS_COMMA_LOCALE when
+// that is set, else an installed one, or else de_DE compiled with localedef into dir and found
+// through LOCPATH. Empty when none can be had.
 std::string CommaLocale(const TempDir &dir)
 {
+    if (const char *made = std::getenv("QUILLPRESS_COMMA_LOCALE"))
+        return std::setlocale(LC_ALL, made) != nullptr ? made : std::string();
     for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
         if (std::setlocale(LC_ALL, name) != nullptr)
             return name;
@@ -683,6 +686,10 @@ TEST(FolderSizeTextLocaleTest, IgnoresTheLocale)
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     TempDir dir;
     const std::string chosen = CommaLocale(dir);
+    // The scripts make such a locale and name it here: under them the case never skips.
+    if (const char *made = std::getenv("QUILLPRESS_COMMA_LOCALE")) {
+        ASSERT_FALSE(chosen.empty()) << "the locale " << made << " that was made cannot be set";
+    }
     if (chosen.empty())
         GTEST_SKIP() << "no locale with a decimal comma can be had";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
