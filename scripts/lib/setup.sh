@@ -34,6 +34,14 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# Runs the script at $1 again, with the other arguments, inside a D-Bus session bus of its own
+# that ends with it (dbus-run-session). Without a session bus in the environment, every Qt
+# program the tests start would launch one through the X server, and those outlive the run.
+run_in_own_session_bus() {
+    [ -n "${QUILLPRESS_OWN_SESSION_BUS:-}" ] && return 0
+    QUILLPRESS_OWN_SESSION_BUS=1 exec dbus-run-session -- "$@"
+}
+
 # Makes the locale with a decimal comma that the tests set, unless it is there already, the
 # Debian way: its line in /etc/locale.gen, then locale-gen. Exports its name for the tests, which
 # then fail rather than skip when it cannot be set.
