@@ -395,8 +395,12 @@ void WindowTest::terminalGetsOnlyTheStandardDescriptors()
     form.Edit2->setText("/o/x.iso");
     form.Button3->click();
     QVERIFY(terminal.Ran());
-    QCOMPARE(terminal.Descriptors(),
-             QList<int>(kStandardDescriptors.begin(), kStandardDescriptors.end()));
+    const QList<int> given = terminal.Descriptors();
+    QStringList numbers;
+    for (const int fd : given)
+        numbers << QString::number(fd);
+    QVERIFY2(given == QList<int>(kStandardDescriptors.begin(), kStandardDescriptors.end()),
+             qPrintable("the terminal was given " + numbers.join(' ')));
 }
 
 void WindowTest::injectionProbesRunNothing_data()

@@ -7,19 +7,11 @@
 
 namespace {
 
-// "saveDialog(a row)": the test function and its row, as the test's output names them.
-QString CurrentRow()
-{
-    const QString function = QString::fromLatin1(QTest::currentTestFunction());
-    const char *row = QTest::currentDataTag();
-    return row != nullptr ? function + "(" + QString::fromUtf8(row) + ")" : function;
-}
-
-// The modal window by its kind, object name and title.
+// The modal window by its kind, object name (when it has one of its own) and title.
 QString Named(const QWidget &window)
 {
     QString name = QString::fromLatin1(window.metaObject()->className());
-    if (!window.objectName().isEmpty())
+    if (!window.objectName().isEmpty() && window.objectName() != name)
         name += " " + window.objectName();
     return name + " titled \"" + window.windowTitle() + "\"";
 }
@@ -58,8 +50,9 @@ void WhenModalOpens::Poll()
         return;
     if (!m_failed) {
         m_failed = true;
-        const QString message = QString("%1: the %2 was still open %3 s after it was answered")
-                                    .arg(CurrentRow(), Named(*m_modal))
+        // Qt Test names the test function and its row beside the message.
+        const QString message = QString("the %1 was still open %2 s after it was answered")
+                                    .arg(Named(*m_modal))
                                     .arg(m_bound.count());
         QTest::qFail(qPrintable(message), __FILE__, __LINE__);
     }

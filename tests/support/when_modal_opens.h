@@ -15,12 +15,12 @@ class QTimer;
 // soon as it is open; the action must close it. A modal window still open `bound` after its
 // action ran would hold the test until its time limit: it is a failure of the current row, named
 // with the window, and the window is closed (and any modal window above it) so that the test
-// goes on.
+// goes on. An answered dialog or box closes at once, so the bound is short.
 class WhenModalOpens
 {
 public:
     explicit WhenModalOpens(std::function<void(QWidget *)> action,
-                            std::chrono::seconds bound = std::chrono::seconds(3));
+                            std::chrono::seconds bound = std::chrono::seconds(2));
     ~WhenModalOpens();
     WhenModalOpens(const WhenModalOpens &) = delete;
     WhenModalOpens &operator=(const WhenModalOpens &) = delete;
