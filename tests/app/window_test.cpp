@@ -756,6 +756,7 @@ int main(int argc, char **argv)
     // Before the application opens its own descriptors: only what the window holds is its own.
     MarkDescriptorsCloseOnExec();
     QuillpressApplication application(argc, argv);
+    const ModalWindowBound bound;
     WindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

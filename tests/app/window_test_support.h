@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Helpers for driving the window in-process: answering modal boxes and dialogs (each bounded in
-// time as WhenModalOpens is), and a stand-in xterm that records the arguments it was given.
+// Helpers for driving the window in-process: answering modal boxes and dialogs, and a stand-in
+// xterm that records the arguments it was given.
 #pragma once
 
 #include "child_process.h"

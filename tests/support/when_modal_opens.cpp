@@ -18,10 +18,15 @@ QString Named(const QWidget &window)
 
 } // namespace
 
-WhenModalOpens::WhenModalOpens(std::function<void(QWidget *)> action, std::chrono::seconds bound)
-    : m_action(std::move(action)), m_bound(bound), m_poll(new QTimer)
+WhenModalOpens::WhenModalOpens(std::function<void(QWidget *)> action) : m_poll(new QTimer)
 {
-    QObject::connect(m_poll, &QTimer::timeout, [this] { Poll(); });
+    QObject::connect(m_poll, &QTimer::timeout, [this, action] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible())
+            return;
+        m_poll->stop();
+        action(modal);
+    });
     m_poll->start(20);
 }
 
@@ -30,20 +35,25 @@ WhenModalOpens::~WhenModalOpens()
     delete m_poll;
 }
 
-void WhenModalOpens::Poll()
+ModalWindowBound::ModalWindowBound(std::chrono::seconds bound) : m_bound(bound), m_poll(new QTimer)
 {
-    if (!m_answered) {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible())
-            return;
-        m_answered = true;
-        m_modal = modal;
-        m_action(modal);
-        m_deadline = std::chrono::steady_clock::now() + m_bound;
-        return;
-    }
+    QObject::connect(m_poll, &QTimer::timeout, [this] { Poll(); });
+    m_poll->start(50);
+}
+
+ModalWindowBound::~ModalWindowBound()
+{
+    delete m_poll;
+}
+
+void ModalWindowBound::Poll()
+{
     if (m_modal == nullptr || !m_modal->isVisible()) {
-        m_poll->stop();
+        m_failed = false;
+        m_modal = QApplication::activeModalWidget();
+        if (m_modal != nullptr && !m_modal->isVisible())
+            m_modal = nullptr;
+        m_deadline = std::chrono::steady_clock::now() + m_bound;
         return;
     }
     if (std::chrono::steady_clock::now() < m_deadline)
@@ -51,9 +61,8 @@ void WhenModalOpens::Poll()
     if (!m_failed) {
         m_failed = true;
         // Qt Test names the test function and its row beside the message.
-        const QString message = QString("the %1 was still open %2 s after it was answered")
-                                    .arg(Named(*m_modal))
-                                    .arg(m_bound.count());
+        const QString message =
+            QString("the %1 was still open after %2 s").arg(Named(*m_modal)).arg(m_bound.count());
         QTest::qFail(qPrintable(message), __FILE__, __LINE__);
     }
     // The topmost first: a box that the window opened runs the innermost wait.
