@@ -467,9 +467,9 @@ TEST_F(FolderSizeDeepTest, FoldersReopenedWhenDescriptorsRunShort)
 // ---------------------------------------------------------------------------------------------
 // The way back to a folder whose descriptor was given up
 
-// A chain path/c/c/.../c of `depth` levels below the folder path; it and every level but the last
-// hold, beside the next one, an empty folder "s". Returns the identities of path and of every level
-// (index = level), and in sides those of their "s" folders.
+// Makes a chain path/c/c/.../c of `depth` levels below the existing folder path; path and every
+// level but the last hold, beside the next one, an empty folder "s". Returns the identities of
+// path and of every level (index = level), and adds those of their "s" folders to sides.
 std::vector<FolderIdentity> MakeChain(std::string path, int depth,
                                       std::vector<FolderIdentity> &sides)
 {
