@@ -62,6 +62,31 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# Runs the script at $1 again, with the other arguments, inside a D-Bus session bus of its own
+# that ends with it (dbus-run-session). Without a session bus in the environment, every Qt
+# program the tests start would launch one through the X server, and those outlive the run.
+run_in_own_session_bus() {
+    [ -n "${QUILLPRESS_OWN_SESSION_BUS:-}" ] && return 0
+    QUILLPRESS_OWN_SESSION_BUS=1 exec dbus-run-session -- "$@"
+}
+
+# Makes the locale with a decimal comma that the tests set, unless it is there already, the
+# Debian way: its line in /etc/locale.gen, then locale-gen. Exports its name for the tests, which
+# then fail rather than skip when it cannot be set.
+make_comma_locale() {
+    export QUILLPRESS_COMMA_LOCALE=de_DE.UTF-8
+    # grep reads the whole list, so that locale is not cut short by a closed pipe.
+    locale -a 2>/dev/null | grep -x 'de_DE.utf8' >/dev/null && return 0
+    local as_root=()
+    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+    if grep -Eq '^[# ]*de_DE.UTF-8 UTF-8$' /etc/locale.gen 2>/dev/null; then
+        "${as_root[@]}" sed -i -E 's/^[# ]*(de_DE.UTF-8 UTF-8)$/\1/' /etc/locale.gen
+    else
+        echo 'de_DE.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+    "${as_root[@]}" locale-gen
+}
+
 # Fails, naming the file and line of each difference, when a tracked C++ file is not as
 # .clang-format writes it.
 check_format() {

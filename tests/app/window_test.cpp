@@ -53,6 +53,7 @@ private Q_SLOTS:
     void buildButtons_data();
     void buildButtons();
     void videoDvdIgnoresLabelCharsetAndItems();
+    void terminalGetsOnlyTheStandardDescriptors();
     void injectionProbesRunNothing_data();
     void injectionProbesRunNothing();
     void aboutBox();
@@ -387,6 +388,26 @@ void WindowTest::videoDvdIgnoresLabelCharsetAndItems()
     form.Button6->click();
     QCOMPARE(terminal.Arguments(), Recorded(TerminalArguments("Build VIDEO-DVD")) +
                                        Recorded(VideoDvdArguments("/src", "/o/dvd.img")));
+}
+
+void WindowTest::terminalGetsOnlyTheStandardDescriptors()
+{
+    // The shown window holds its X connection and Qt's other descriptors while the terminal
+    // starts; none of them reaches it.
+    StandInTerminal terminal;
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Edit1->setText("/src");
+    form.Edit2->setText("/o/x.iso");
+    form.Button3->click();
+    QVERIFY(terminal.Ran());
+    const QList<int> given = terminal.Descriptors();
+    QStringList numbers;
+    for (const int fd : given)
+        numbers << QString::number(fd);
+    QVERIFY2(given == QList<int>(kStandardDescriptors.begin(), kStandardDescriptors.end()),
+             qPrintable("the terminal was given " + numbers.join(' ')));
 }
 
 void WindowTest::injectionProbesRunNothing_data()
@@ -922,11 +943,14 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet("QP_TWO_ERRORS"))
         return RunTwoErrors(argc, argv);
+    // Before the application opens its own descriptors: only what the window holds is its own.
+    MarkDescriptorsCloseOnExec();
     // Qt would keep its dialogs' state for the user in this folder, where dialogsKeepNoSettings
     // looks; it takes the place when the application is made.
     const TempDir configHome;
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(configHome.Path()));
     QuillpressApplication application(argc, argv);
+    const ModalWindowBound bound;
     WindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -2,30 +2,11 @@
 #include "window_test_support.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
-
-WhenModalOpens::WhenModalOpens(std::function<void(QWidget *)> action) : m_poll(new QTimer)
-{
-    QObject::connect(m_poll, &QTimer::timeout, [this, action] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible())
-            return;
-        m_poll->stop();
-        action(modal);
-    });
-    m_poll->start(20);
-}
-
-WhenModalOpens::~WhenModalOpens()
-{
-    delete m_poll;
-}
 
 ShownBox AnswerBox(const std::function<void()> &action, const QString &buttonText)
 {
@@ -124,4 +105,10 @@ QList<QByteArray> StandInTerminal::Arguments() const
     for (const std::string &argument : m_standIns.Arguments())
         arguments << QByteArray::fromStdString(argument);
     return arguments;
+}
+
+QList<int> StandInTerminal::Descriptors() const
+{
+    const std::vector<int> descriptors = m_standIns.Descriptors();
+    return QList<int>(descriptors.begin(), descriptors.end());
 }

@@ -5,6 +5,7 @@
 
 #include "child_process.h"
 #include "stand_in.h"
+#include "when_modal_opens.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,22 +13,7 @@
 
 #include <functional>
 
-class QTimer;
 class QWidget;
-
-// While the object lives, runs action once on the next modal window (dialog or message box) as
-// soon as it is open; the action must close it.
-class WhenModalOpens
-{
-public:
-    explicit WhenModalOpens(std::function<void(QWidget *)> action);
-    ~WhenModalOpens();
-    WhenModalOpens(const WhenModalOpens &) = delete;
-    WhenModalOpens &operator=(const WhenModalOpens &) = delete;
-
-private:
-    QTimer *m_poll;
-};
 
 // The text, title and icon of a message box that the action opens, which is then answered with
 // the button that carries the given text.
@@ -64,9 +50,10 @@ public:
     enum class Mode { Recording, RunningTheBuilder };
     explicit StandInTerminal(Mode mode = Mode::Recording);
 
-    // Whether it ran, and the arguments of its last run.
+    // Whether it ran, and the arguments and descriptors of its last run (Recording).
     bool Ran() const;
     QList<QByteArray> Arguments() const;
+    QList<int> Descriptors() const;
 
 private:
     StandIns m_standIns;

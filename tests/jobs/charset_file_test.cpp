@@ -9,12 +9,18 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -203,6 +209,109 @@ TEST_F(UnreadableFileTest, AccessDenied)
     ASSERT_EQ(Outcome(m_dir / "readable"), "no error: -input-charset utf-8");
     EXPECT_EQ(Outcome(m_dir / "unreadable"), "Access denied");
 }
+
+// ---------------------------------------------------------------------------------------------
+// A charset file that makes the reader wait: a FIFO whose writer pauses in the middle of the line
+
+enum class Pause { InterruptedBySignals, ReportedAsWouldBlock };
+
+struct PauseCase
+{
+    std::string Name;
+    Pause How;
+};
+
+void PrintTo(const PauseCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
+
+class CharsetFifoTest : public ::testing::TestWithParam<PauseCase>
+{
+};
+
+void IgnoreAlarm(int) {}
+
+// The descriptor other than skip that this process holds open on path; -1 when there is none.
+int DescriptorOn(const std::string &path, int skip)
+{
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename());
+        std::error_code error;
+        if (fd != skip && std::filesystem::read_symlink(entry.path(), error) == path)
+            return fd;
+    }
+    return -1;
+}
+
+// ReadOutcome of the FIFO at path, read on a thread of its own while this thread writes the
+// first line in two pieces with a pause between them, then whether the reader's descriptor was
+// closed on exec. During the pause a timer signal, caught without SA_RESTART, interrupts the
+// blocked read, or the reader's descriptor is made non-blocking so that its reads report that
+// they would block. Runs in a child process: the signal handling, the timer and the thread go
+// with it.
+std::string ReadThroughPause(const std::string &path, Pause how)
+{
+    struct sigaction action = {};
+    action.sa_handler = IgnoreAlarm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    if (::sigaction(SIGALRM, &action, nullptr) != 0)
+        return "sigaction failed";
+    // A reader that gave up closes the FIFO; the writes after it then fail instead of killing.
+    ::signal(SIGPIPE, SIG_IGN);
+
+    std::string outcome = "the reader did not end";
+    std::thread reader([&] { outcome = ReadOutcome(path); });
+    // The timer's signals go to the reader, the one thread that does not block them.
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+
+    const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    int readerFd = -1;
+    WaitUntil([&] { return (readerFd = DescriptorOn(path, writer)) >= 0; },
+              std::chrono::seconds(5));
+    const bool closedOnExec = readerFd >= 0 && (::fcntl(readerFd, F_GETFD) & FD_CLOEXEC) != 0;
+    if (how == Pause::ReportedAsWouldBlock && readerFd >= 0)
+        ::fcntl(readerFd, F_SETFL, ::fcntl(readerFd, F_GETFL) | O_NONBLOCK);
+
+    (void)!::write(writer, "-input-", 7);
+    if (how == Pause::InterruptedBySignals) {
+        itimerval timer = {};
+        timer.it_value.tv_usec = 20'000;
+        timer.it_interval.tv_usec = 20'000;
+        ::setitimer(ITIMER_REAL, &timer, nullptr);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const itimerval stop = {};
+    ::setitimer(ITIMER_REAL, &stop, nullptr);
+    const std::string rest = "charset utf-8\nsecond line\n";
+    (void)!::write(writer, rest.data(), rest.size());
+    ::close(writer);
+    reader.join();
+    return outcome + (closedOnExec ? "" : " (its descriptor is not closed on exec)");
+}
+
+TEST_P(CharsetFifoTest, TheWholeFirstLineArrives)
+{
+    TempDir dir;
+    const std::string path = dir / "charset";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+    ChildCall how;
+    how.What = "reading the FIFO " + path;
+    how.Timeout = std::chrono::seconds(10);
+    const ChildReply reply =
+        RunInChild([&] { return ReadThroughPause(path, GetParam().How); }, how);
+    EXPECT_EQ(reply.Text.value_or(reply.Failure), "no error: -input-charset utf-8");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, CharsetFifoTest,
+    ::testing::Values(PauseCase{"InterruptedBySignals", Pause::InterruptedBySignals},
+                      PauseCase{"ReportedAsWouldBlock", Pause::ReportedAsWouldBlock}),
+    [](const auto &info) { return info.param.Name; });
 
 // ---------------------------------------------------------------------------------------------
 // CharsetFilePath

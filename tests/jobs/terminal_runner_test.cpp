@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Shell quoting, the child's status as /bin/sh reports it, and the exact xterm argument vector.
+// Shell quoting, the child's status as /bin/sh reports it, and the exact xterm argument vector
+// and descriptors.
 #include "terminal_runner.h"
 
 #include "child_process.h"
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -459,6 +461,21 @@ TEST_F(TerminalFixture, InjectionProbesRunNothing)
     Args expected = {"-T", job.WindowTitle, "-hold", "-e", job.Program};
     expected.insert(expected.end(), probes.begin(), probes.end());
     EXPECT_EQ(Recorded(), expected);
+}
+
+TEST_F(TerminalFixture, OnlyTheStandardDescriptorsReachTheTerminal)
+{
+    // A folder is held open while the terminal starts, as the window holds its X connection; it
+    // is opened close-on-exec, as every descriptor of the program is.
+    const std::optional<std::string> status = Bounded("RunInTerminal", [this] {
+        MarkDescriptorsCloseOnExec();
+        const int folder = ::open(m_dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int status = RunInTerminal({"Burn ISO", "mkisofs", {"-J"}});
+        ::close(folder);
+        return folder < 0 ? std::string("no folder opened") : std::to_string(status);
+    });
+    EXPECT_EQ(status, std::optional<std::string>("0"));
+    EXPECT_EQ(m_standIns.Descriptors(), kStandardDescriptors);
 }
 
 TEST_F(TerminalFixture, StandInExitStatusIsReturned)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "process_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -41,4 +42,37 @@ std::vector<pid_t> ProcessIds()
     }
     ::closedir(proc);
     return pids;
+}
+
+namespace {
+
+// The NUL-separated file of the process under /proc, read whole; empty once it is gone.
+std::string ProcFile(pid_t pid, const char *name)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+} // namespace
+
+std::vector<pid_t> ProcessesWithEnvironment(const std::string &entry)
+{
+    std::vector<pid_t> found;
+    for (const pid_t pid : ProcessIds()) {
+        const std::string environment = '\0' + ProcFile(pid, "environ");
+        if (environment.find('\0' + entry + '\0') != std::string::npos)
+            found.push_back(pid);
+    }
+    return found;
+}
+
+std::string CommandLineOf(pid_t pid)
+{
+    std::string words = ProcFile(pid, "cmdline");
+    if (!words.empty() && words.back() == '\0')
+        words.pop_back();
+    std::replace(words.begin(), words.end(), '\0', ' ');
+    return words;
 }

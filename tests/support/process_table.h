@@ -21,3 +21,10 @@ std::optional<ProcessInfo> InfoOf(pid_t pid);
 
 // Every process listed in /proc.
 std::vector<pid_t> ProcessIds();
+
+// The processes whose environment holds the entry ("NAME=value") exactly: those started with
+// it and whatever they started in turn. One that has ended has no environment left to read.
+std::vector<pid_t> ProcessesWithEnvironment(const std::string &entry);
+
+// The command line of the process with its words joined by blanks; empty once it is gone.
+std::string CommandLineOf(pid_t pid);

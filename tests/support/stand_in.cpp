@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "stand_in.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -31,7 +35,39 @@ bool Exists(const std::string &path)
     return ::stat(path.c_str(), &status) == 0;
 }
 
+// Shell lines that write the numbers of the descriptors the shell was given to path. The shell
+// opens descriptors of its own (its script, the folder its glob reads): those are closed on
+// exec, and one it was given is not, so the flags in fdinfo tell them apart. A descriptor whose
+// fdinfo is gone was the glob's.
+std::string RecordDescriptors(const std::string &path)
+{
+    return "kept=\n"
+           "for entry in /proc/$$/fd/*; do\n"
+           "    fd=${entry##*/}\n"
+           "    [ -e /proc/$$/fdinfo/$fd ] || continue\n"
+           "    flags=0\n"
+           "    while read -r key value; do\n"
+           "        [ \"$key\" = flags: ] && flags=$value\n"
+           "    done < /proc/$$/fdinfo/$fd\n"
+           "    [ $((flags & 02000000)) -eq 0 ] && kept=\"$kept $fd\"\n"
+           "done\n"
+           "printf '%s\\n' $kept > " +
+           Quoted(path) + "\n";
+}
+
 } // namespace
+
+void MarkDescriptorsCloseOnExec()
+{
+    std::vector<int> open;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        open.push_back(std::stoi(entry.path().filename()));
+    for (const int fd : open) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (fd > 2 && flags >= 0)
+            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
 
 StandIns::StandIns()
 {
@@ -47,11 +83,12 @@ StandIns::~StandIns()
 
 void StandIns::AddRecorder(const std::string &name, int status)
 {
-    // One byte more in "runs" for every run; the arguments, each followed by a NUL, in "record".
-    WriteScript(PathOf(name), "printf x >> " + Quoted(m_dir / "runs") +
-                                  "\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > " +
-                                  Quoted(m_dir / "record") + "\nexit " + std::to_string(status) +
-                                  "\n");
+    // The descriptors first, before the shell opens more; one byte more in "runs" for every
+    // run; the arguments, each followed by a NUL, in "record".
+    WriteScript(PathOf(name),
+                RecordDescriptors(m_dir / "descriptors") + "printf x >> " + Quoted(m_dir / "runs") +
+                    "\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > " +
+                    Quoted(m_dir / "record") + "\nexit " + std::to_string(status) + "\n");
 }
 
 void StandIns::AddRunnerAfterE(const std::string &name)
@@ -83,4 +120,16 @@ std::vector<std::string> StandIns::Arguments() const
         start = end + 1;
     }
     return arguments;
+}
+
+std::vector<int> StandIns::Descriptors() const
+{
+    std::vector<int> descriptors;
+    if (!Exists(m_dir / "descriptors"))
+        return descriptors;
+    std::istringstream numbers(ReadFile(m_dir / "descriptors"));
+    for (int fd; numbers >> fd;)
+        descriptors.push_back(fd);
+    std::sort(descriptors.begin(), descriptors.end());
+    return descriptors;
 }

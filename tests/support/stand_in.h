@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Test helper: stand-in programs first on the search path, for the tests that must see the exact
-// argument vector a program was called with.
+// argument vector a program was called with, or the descriptors it was given.
 #pragma once
 
 #include "temp_dir.h"
@@ -8,9 +8,18 @@
 #include <string>
 #include <vector>
 
+// What a program started by the window is given of its descriptors: the standard input, output
+// and error, nothing else.
+inline const std::vector<int> kStandardDescriptors = {0, 1, 2};
+
+// Marks every descriptor above the standard ones close-on-exec. Whatever started the test run
+// may have given the process descriptors of its own; once they are marked, a program started
+// later is given only what the code under test leaves open across exec.
+void MarkDescriptorsCloseOnExec();
+
 // A fresh folder put first on PATH while the object lives (the former PATH is restored when it
-// goes), holding stand-ins made on request. Every run of a recorder counts, and the arguments of
-// the last run are kept.
+// goes), holding stand-ins made on request. Every run of a recorder counts, and the arguments and
+// open descriptors of the last run are kept.
 class StandIns
 {
 public:
@@ -33,6 +42,8 @@ public:
     // last piece "(record cut short)" if the record does not end as a whole one does).
     int Runs() const;
     std::vector<std::string> Arguments() const;
+    // The descriptors the last run of a recorder was given, in increasing order.
+    std::vector<int> Descriptors() const;
 
 private:
     TempDir m_dir;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "started_program.h"
 
+#include "process_table.h"
 #include "x_windows.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,8 +34,14 @@ Process::Process(const std::vector<std::string> &words, const std::vector<std::s
                  const std::string &outputPath, const std::string &errorPath,
                  std::optional<uid_t> user)
 {
+    static int started = 0;
+    m_mark =
+        "QUILLPRESS_TEST_STARTED=" + std::to_string(::getpid()) + "." + std::to_string(++started);
+    m_program = words.empty() ? std::string() : words.front();
+    std::vector<std::string> marked = environment;
+    marked.push_back(m_mark);
     std::vector<char *> argv = ArgumentVector(words);
-    std::vector<char *> envp = ArgumentVector(environment);
+    std::vector<char *> envp = ArgumentVector(marked);
     const int outFd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int errFd = ::open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (outFd >= 0 && errFd >= 0) {
@@ -50,6 +58,20 @@ Process::Process(const std::vector<std::string> &words, const std::vector<std::s
         ::close(outFd);
     if (errFd >= 0)
         ::close(errFd);
+}
+
+Process::~Process()
+{
+    m_child.reset();
+    std::vector<pid_t> left;
+    if (WaitUntil([&] { return (left = ProcessesWithEnvironment(m_mark)).empty(); }, 5s))
+        return;
+    std::string named;
+    for (const pid_t pid : left) {
+        named += "\n  " + std::to_string(pid) + " " + CommandLineOf(pid);
+        ::kill(pid, SIGKILL);
+    }
+    ADD_FAILURE() << "left running after " << m_program << " ended:" << named;
 }
 
 std::vector<std::string> ProgramEnvironment(const TempDir &dir, bool otherUser)

@@ -14,7 +14,10 @@
 
 // A program started in a ChildProcess (the first word looked up on the search path), its
 // standard output and errors written into files, optionally under another user; killed with its
-// process group and reaped when the object goes if it still runs.
+// process group and reaped when the object goes if it still runs. Its environment carries an
+// entry of its own, which whatever it starts inherits: a process that carries it and is still
+// there a few seconds after the program went (a session bus it launched, which leaves the
+// group) is a test failure, and is killed.
 class Process
 {
 public:
@@ -23,6 +26,9 @@ public:
     Process(const std::vector<std::string> &words, const std::vector<std::string> &environment,
             const std::string &outputPath, const std::string &errorPath,
             std::optional<uid_t> user = std::nullopt);
+    ~Process();
+    Process(const Process &) = delete;
+    Process &operator=(const Process &) = delete;
 
     bool Started() const { return m_child && m_child->Started(); }
     pid_t Pid() const { return m_child ? m_child->Pid() : -1; }
@@ -35,6 +41,8 @@ public:
     }
 
 private:
+    std::string m_program;
+    std::string m_mark;
     std::optional<ChildProcess> m_child;
 };
 
