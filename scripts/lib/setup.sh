@@ -117,7 +117,7 @@ start_xvfb() {
         done
         if [ -e "/tmp/.X11-unix/X${display}" ]; then
             export DISPLAY=":${display}"
-            trap stop_xvfb EXIT
+            trap clean_up EXIT
             return 0
         fi
     done
@@ -125,15 +125,20 @@ start_xvfb() {
     return 1
 }
 
-stop_xvfb() {
-    kill "$XVFB_PID" 2>/dev/null || true
-}
-
-# A private runtime folder, which Qt wants and a fresh machine's root session lacks.
+# A private runtime folder, which Qt wants and a fresh machine's root session lacks, removed
+# when the script ends.
 make_runtime_dir() {
     if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
         XDG_RUNTIME_DIR=$(mktemp -d /tmp/quillpress-runtime-XXXXXX)
         chmod 700 "$XDG_RUNTIME_DIR"
         export XDG_RUNTIME_DIR
+        MADE_RUNTIME_DIR=$XDG_RUNTIME_DIR
+        trap clean_up EXIT
     fi
+}
+
+# Stops the X server and removes the runtime folder that the functions above started and made.
+clean_up() {
+    [ -z "${XVFB_PID:-}" ] || kill "$XVFB_PID" 2>/dev/null || true
+    [ -z "${MADE_RUNTIME_DIR:-}" ] || rm -rf "$MADE_RUNTIME_DIR"
 }

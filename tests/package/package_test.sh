@@ -210,7 +210,8 @@ if [ -n "${QUILLPRESS_LINTIAN:-}" ]; then
     # without the override; the tree is validated above, where any other finding fails.
     [ ${#appstream_overrides[@]} -eq 0 ] || lintian_accepted+=(appstream-metadata-validation-failed)
     accepted=$(IFS=,; echo "${lintian_accepted[*]}")
-    "$QUILLPRESS_LINTIAN" --pedantic -I -E --fail-on error,warning,info,pedantic,experimental \
+    # Debian 12's lintian leaves files of its ELF index behind in its temporary folder.
+    TMPDIR=$work "$QUILLPRESS_LINTIAN" --pedantic -I -E --fail-on error,warning,info,pedantic,experimental \
         ${accepted:+--suppress-tags "$accepted"} "$changes" || fail "lintian reports tags"
 else
     echo "lintian not found: not run"
