@@ -299,7 +299,7 @@ TEST(EndToEndTest, WithoutASessionBusARunLeavesNoProcessAndNoFileInHome)
     const pid_t terminalPid = server.ProcessOf(terminals.front());
     const pid_t shellPid = InfoOf(terminalPid).value_or(ProcessInfo{}).Parent;
     // The shell gets the environment the program was started with, exactly.
-    EXPECT_EQ(EnvironmentOf(shellPid), environment);
+    EXPECT_EQ(EnvironmentOf(shellPid), program.Running().Environment());
     EXPECT_TRUE(WaitUntil(
         [&] {
             return std::filesystem::exists(image) && LiveChildrenNamed(terminalPid, "mkisofs") == 0;

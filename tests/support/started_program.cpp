@@ -38,10 +38,10 @@ Process::Process(const std::vector<std::string> &words, const std::vector<std::s
     m_mark =
         "QUILLPRESS_TEST_STARTED=" + std::to_string(::getpid()) + "." + std::to_string(++started);
     m_program = words.empty() ? std::string() : words.front();
-    std::vector<std::string> marked = environment;
-    marked.push_back(m_mark);
+    m_environment = environment;
+    m_environment.push_back(m_mark);
     std::vector<char *> argv = ArgumentVector(words);
-    std::vector<char *> envp = ArgumentVector(marked);
+    std::vector<char *> envp = ArgumentVector(m_environment);
     const int outFd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int errFd = ::open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (outFd >= 0 && errFd >= 0) {

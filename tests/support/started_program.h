@@ -32,6 +32,8 @@ public:
 
     bool Started() const { return m_child && m_child->Started(); }
     pid_t Pid() const { return m_child ? m_child->Pid() : -1; }
+    // The environment the process was given: the one asked for, its own entry last.
+    std::vector<std::string> Environment() const { return m_environment; }
 
     // As ChildProcess tells them; nothing when the process was never started.
     std::optional<int> ExitStatus() { return m_child ? m_child->ExitStatus() : std::nullopt; }
@@ -43,6 +45,7 @@ public:
 private:
     std::string m_program;
     std::string m_mark;
+    std::vector<std::string> m_environment;
     std::optional<ChildProcess> m_child;
 };
 
