@@ -104,6 +104,16 @@ std::vector<std::string> TerminalsBuilding(const std::string &image)
     return terminals;
 }
 
+// Presses Make ISO in the window and returns the terminals titled Burn ISO that build image,
+// once there is one or after 20 seconds.
+std::vector<std::string> PressMakeIso(const std::string &window, const std::string &image)
+{
+    ClickAt(window, PointIn("Button3"));
+    std::vector<std::string> terminals;
+    WaitUntil([&] { return !(terminals = TerminalsBuilding(image)).empty(); }, 20s);
+    return terminals;
+}
+
 // Clicks into the named line edit, selects what it holds, and types text in its place.
 void TypeInto(const std::string &window, const std::string &field, const std::string &text)
 {
@@ -163,9 +173,7 @@ TEST(EndToEndTest, MakeIsoBuildsTheImageInAHeldTerminalAndTheWindowWaitsForIt)
     TypeInto(window, "Edit3", "QP_E2E_LABEL");
     ClickAt(window, PointIn("option2"));
 
-    ClickAt(window, PointIn("Button3"));
-    std::vector<std::string> terminals;
-    WaitUntil([&] { return !(terminals = TerminalsBuilding(image)).empty(); }, 20s);
+    const std::vector<std::string> terminals = PressMakeIso(window, image);
     ASSERT_EQ(terminals.size(), 1u) << "no terminal titled Burn ISO builds the image\n"
                                     << program.Errors();
     // It is the program's grandchild, through the shell.
@@ -291,9 +299,7 @@ TEST(EndToEndTest, WithoutASessionBusARunLeavesNoProcessAndNoFileInHome)
         << "the save dialog stayed";
     EXPECT_EQ(ReadLineEdit(window, PointIn("Edit2")), std::optional<std::string>(image));
 
-    ClickAt(window, PointIn("Button3"));
-    std::vector<std::string> terminals;
-    WaitUntil([&] { return !(terminals = TerminalsBuilding(image)).empty(); }, 20s);
+    const std::vector<std::string> terminals = PressMakeIso(window, image);
     ASSERT_EQ(terminals.size(), 1u) << "no terminal titled Burn ISO builds the image\n"
                                     << program.Errors();
     const pid_t terminalPid = server.ProcessOf(terminals.front());
