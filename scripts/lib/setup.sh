@@ -30,6 +30,15 @@ TEST_PACKAGES=("${X_PACKAGES[@]}" x11-utils xclip lintian
                desktop-file-utils appstream diffoscope-minimal at-spi2-core python3-pyatspi
                dbus-daemon dbus-x11 locales weston qt6-wayland designer-qt6 clang-format git)
 
+# Runs the command as root: through sudo when the script is not run as root.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}
+
 # Installs the named packages that are missing, through sudo when not run as root; with
 # --build-depends first, also debian/control's Build-Depends and build-essential (apt-get
 # build-dep reads them from the checkout) when dpkg-checkbuilddeps finds one missing or is not
@@ -49,17 +58,15 @@ install_packages() {
         fi
     done
     [ ${#missing[@]} -eq 0 ] && [ "$build_depends" = false ] && return 0
-    local as_root=()
-    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-    "${as_root[@]}" apt-get update
+    as_root apt-get update
     if [ "$build_depends" = true ]; then
         echo "Installing the build dependencies of debian/control"
-        DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get build-dep -y \
+        DEBIAN_FRONTEND=noninteractive as_root apt-get build-dep -y \
             --no-install-recommends ./
     fi
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
 # Runs the script at $1 again, with the other arguments, inside a D-Bus session bus of its own
@@ -77,14 +84,12 @@ make_comma_locale() {
     export QUILLPRESS_COMMA_LOCALE=de_DE.UTF-8
     # grep reads the whole list, so that locale is not cut short by a closed pipe.
     locale -a 2>/dev/null | grep -x 'de_DE.utf8' >/dev/null && return 0
-    local as_root=()
-    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
     if grep -Eq '^[# ]*de_DE.UTF-8 UTF-8$' /etc/locale.gen 2>/dev/null; then
-        "${as_root[@]}" sed -i -E 's/^[# ]*(de_DE.UTF-8 UTF-8)$/\1/' /etc/locale.gen
+        as_root sed -i -E 's/^[# ]*(de_DE.UTF-8 UTF-8)$/\1/' /etc/locale.gen
     else
-        echo 'de_DE.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+        echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
     fi
-    "${as_root[@]}" locale-gen
+    as_root locale-gen
 }
 
 # Fails, naming the file and line of each difference, when a tracked C++ file is not as
