@@ -47,29 +47,6 @@ std::vector<pid_t> ProcessesMentioning(const std::string &text)
     return found;
 }
 
-// The environment the process was started with, an entry a piece; empty once it is gone.
-std::vector<std::string> EnvironmentOf(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-    std::vector<std::string> entries;
-    std::string entry;
-    while (std::getline(in, entry, '\0'))
-        entries.push_back(entry);
-    return entries;
-}
-
-// The processes that were started with the entry in their environment.
-std::vector<pid_t> ProcessesWithEnvironmentEntry(const std::string &entry)
-{
-    std::vector<pid_t> found;
-    for (const pid_t pid : ProcessIds()) {
-        const std::vector<std::string> environment = EnvironmentOf(pid);
-        if (std::find(environment.begin(), environment.end(), entry) != environment.end())
-            found.push_back(pid);
-    }
-    return found;
-}
-
 // Every path below the folder, relative to it.
 std::vector<std::string> PathsBelow(const std::string &folder)
 {
@@ -244,7 +221,7 @@ TEST(EndToEndTest, WithoutASessionBusARunLeavesNoProcessAndNoFileInHome)
     // rather than start one, and leave nothing new behind.
     const char *display = std::getenv("DISPLAY");
     std::vector<pid_t> earlier;
-    for (const pid_t pid : ProcessesWithEnvironmentEntry("DISPLAY=" + std::string(display)))
+    for (const pid_t pid : ProcessesWithEnvironment("DISPLAY=" + std::string(display)))
         if (InfoOf(pid).value_or(ProcessInfo{}).Name == "dbus-launch")
             earlier.push_back(pid);
     ASSERT_EQ(earlier, std::vector<pid_t>{})
@@ -320,7 +297,7 @@ TEST(EndToEndTest, WithoutASessionBusARunLeavesNoProcessAndNoFileInHome)
     EXPECT_EQ(program.Running().WaitForExit(), std::optional<int>(0)) << program.Errors();
 
     // Whatever the run started carries its home in its environment.
-    const std::vector<pid_t> left = ProcessesWithEnvironmentEntry("HOME=" + home);
+    const std::vector<pid_t> left = ProcessesWithEnvironment("HOME=" + home);
     std::vector<std::string> leftNames;
     for (const pid_t pid : left) {
         leftNames.push_back(InfoOf(pid).value_or(ProcessInfo{}).Name);

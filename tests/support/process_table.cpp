@@ -57,12 +57,22 @@ std::string ProcFile(pid_t pid, const char *name)
 
 } // namespace
 
+std::vector<std::string> EnvironmentOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::vector<std::string> entries;
+    std::string entry;
+    while (std::getline(in, entry, '\0'))
+        entries.push_back(entry);
+    return entries;
+}
+
 std::vector<pid_t> ProcessesWithEnvironment(const std::string &entry)
 {
     std::vector<pid_t> found;
     for (const pid_t pid : ProcessIds()) {
-        const std::string environment = '\0' + ProcFile(pid, "environ");
-        if (environment.find('\0' + entry + '\0') != std::string::npos)
+        const std::vector<std::string> environment = EnvironmentOf(pid);
+        if (std::find(environment.begin(), environment.end(), entry) != environment.end())
             found.push_back(pid);
     }
     return found;

@@ -22,6 +22,9 @@ std::optional<ProcessInfo> InfoOf(pid_t pid);
 // Every process listed in /proc.
 std::vector<pid_t> ProcessIds();
 
+// The environment the process was started with, an entry a piece; empty once it is gone.
+std::vector<std::string> EnvironmentOf(pid_t pid);
+
 // The processes whose environment holds the entry ("NAME=value") exactly: those started with
 // it and whatever they started in turn. One that has ended has no environment left to read.
 std::vector<pid_t> ProcessesWithEnvironment(const std::string &entry);
