@@ -4,6 +4,8 @@
 #include "dialog_start.h"
 #include "save_path.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
@@ -108,6 +110,11 @@ public:
         } else {
             ChosenPath = path;
         }
+        // The name field's completion list is a window of its own that Return can leave open;
+        // open while the dialog closes, it would take the next click in the main window to
+        // close itself.
+        if (QCompleter *completer = nameEdit != nullptr ? nameEdit->completer() : nullptr)
+            completer->popup()->hide();
         QDialog::accept();
     }
 

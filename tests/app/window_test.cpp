@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void saveDialogListsFoldersAndIsoFiles();
     void dialogsGiveTheirStartingNameBack_data();
     void dialogsGiveTheirStartingNameBack();
+    void dialogsCloseTheirCompletionList_data();
+    void dialogsCloseTheirCompletionList();
     void dialogsKeepNoSettings_data();
     void dialogsKeepNoSettings();
 
@@ -541,6 +544,9 @@ const struct
     DialogAnswer Answer;
 } kAccepting[] = {{"Return", DialogAnswer::Return}, {"button", DialogAnswer::AcceptButton}};
 
+// A size the label shows before the save dialog runs, which nothing there may change.
+const QString kShownSize = QStringLiteral("Folder size: 1.00 MB");
+
 // The dialog of a row: "chooser" (Button1) or "save" (Button2).
 QPushButton *DialogButton(const TForm1 &form, const QString &dialog)
 {
@@ -678,20 +684,24 @@ void WindowTest::saveDialog()
 
     TForm1 form;
     form.SaveDialog1.FileName = QString::fromStdString(dir / "start");
+    // The size shown for the folder chosen last stays.
+    form.Label4->setText(kShownSize);
     const QString failure = TypeIntoDialog([&form] { form.Button2->click(); }, typed, answer);
     qputenv("HOME", savedHome);
     QCOMPARE(failure, QString());
     QCOMPARE(form.Edit2->text(), QString::fromStdString(dir.Path()) + "/" + expectedRelative);
-    QVERIFY(form.Label4->text().isEmpty());
+    QCOMPARE(form.Label4->text(), kShownSize);
 }
 
 void WindowTest::saveDialogCancelChangesNothing()
 {
     TForm1 form;
     form.Edit2->setText("typed");
+    form.Label4->setText(kShownSize);
     QCOMPARE(TypeIntoDialog([&form] { form.Button2->click(); }, QString(), DialogAnswer::Escape),
              QString());
     QCOMPARE(form.Edit2->text(), QString("typed"));
+    QCOMPARE(form.Label4->text(), kShownSize);
     QVERIFY(form.SaveDialog1.FileName.isEmpty());
 }
 
@@ -707,27 +717,24 @@ void WindowTest::saveDialogListsFoldersAndIsoFiles()
     form.SaveDialog1.FileName = QString::fromStdString(dir / "image.iso");
 
     QStringList listed;
-    bool loaded = false;
+    QString failure;
     {
-        const WhenModalOpens look([&listed, &loaded](QWidget *dialog) {
+        DialogFolderWatch watch;
+        const WhenModalOpens look([&listed, &failure, &watch](QWidget *dialog) {
             auto *view = dialog->findChild<QAbstractItemView *>("listView");
-            const auto names = [view] {
-                QStringList found;
-                for (int row = 0;
-                     view != nullptr && row < view->model()->rowCount(view->rootIndex()); ++row)
-                    found << view->model()->index(row, 0, view->rootIndex()).data().toString();
-                found.sort();
-                return found;
-            };
-            // The folder is read in the background; what it lists is taken once it has settled.
-            loaded = QTest::qWaitFor([&] { return names().contains("sub"); }, 5000);
-            QTest::qWait(300);
-            listed = names();
+            auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
+            // The folder is read in the background; what it lists is taken once it is read.
+            if (view != nullptr && fileDialog != nullptr &&
+                watch.WaitUntilRead(*fileDialog, failure)) {
+                for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                    listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+                listed.sort();
+            }
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
         form.Button2->click();
     }
-    QVERIFY2(loaded, "the save dialog did not list its folder within 5 s");
+    QCOMPARE(failure, QString());
     QCOMPARE(listed, QStringList({"X.ISO", "a.iso", "sub"}));
 }
 
@@ -774,6 +781,61 @@ void WindowTest::dialogsGiveTheirStartingNameBack()
     QPushButton *button = DialogButton(form, dialog);
     QCOMPARE(TypeIntoDialog([button] { button->click(); }, QString(), answer), QString());
     QCOMPARE(fileName, path);
+}
+
+void WindowTest::dialogsCloseTheirCompletionList_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("folder chooser") << "chooser";
+    QTest::newRow("save dialog") << "save";
+}
+
+void WindowTest::dialogsCloseTheirCompletionList()
+{
+    QFETCH(QString, dialog);
+    TempDir dir;
+    MakeDir(dir / "source");
+    WriteFile(dir / "source.iso", "x");
+    TForm1 form;
+    form.SelectDirectoryDialog1.FileName = form.SaveDialog1.FileName =
+        QString::fromStdString(dir / "start");
+
+    QString failure;
+    bool listLeftOpen = false;
+    {
+        DialogFolderWatch watch;
+        const WhenModalOpens answer([&failure, &listLeftOpen, &watch](QWidget *opened) {
+            auto *fileDialog = qobject_cast<QFileDialog *>(opened);
+            auto *nameEdit = opened->findChild<QLineEdit *>("fileNameEdit");
+            if (fileDialog == nullptr || nameEdit == nullptr ||
+                !watch.WaitUntilRead(*fileDialog, failure)) {
+                opened->close();
+                return;
+            }
+            // A typed beginning lists the names it begins; while that list is open, it takes
+            // the keys, Return among them.
+            nameEdit->clear();
+            QTest::keyClicks(nameEdit, "sou");
+            QWidget *list = nullptr;
+            if (!QTest::qWaitFor(
+                    [&list] { return (list = QApplication::activePopupWidget()) != nullptr; },
+                    5000)) {
+                failure = "typing \"sou\" opened no completion list";
+                opened->close();
+                return;
+            }
+            QTest::keyClick(list, Qt::Key_Return);
+            if (opened->isVisible()) {
+                failure = "Return in the completion list did not close the dialog";
+                opened->close();
+                return;
+            }
+            listLeftOpen = QApplication::activePopupWidget() != nullptr;
+        });
+        DialogButton(form, dialog)->click();
+    }
+    QCOMPARE(failure, QString());
+    QVERIFY2(!listLeftOpen, "the completion list was still open when the dialog closed");
 }
 
 void WindowTest::dialogsKeepNoSettings_data()
