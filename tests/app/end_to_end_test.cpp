@@ -100,13 +100,14 @@ void TypeInto(const std::string &window, const std::string &field, const std::st
 }
 
 // Types text into the name field of a file dialog of the program, in place of what it holds,
-// and presses Return.
+// and presses Return once the field holds exactly that text.
 void TypeIntoDialog(const std::string &dialog, const std::string &text)
 {
-    // The dialog fills its name field once it has read its folder; typing starts after that.
-    std::this_thread::sleep_for(300ms);
     PressKeys(dialog, {"ctrl+a"});
     Xdotool({"type", "--clearmodifiers", "--delay", "10", text});
+    std::optional<std::string> held;
+    ASSERT_TRUE(WaitUntil([&] { return (held = ReadFocusedLineEdit(dialog)) == text; }, 20s))
+        << "the dialog's name field held " << testing::PrintToString(held) << ", not " << text;
     PressKeys(dialog, {"Return"});
 }
 
@@ -263,7 +264,7 @@ TEST(EndToEndTest, WithoutASessionBusARunLeavesNoProcessAndNoFileInHome)
     ClickAt(window, PointIn("Button1"));
     const std::string chooser = program.WaitForWindow(kChooserTitle);
     ASSERT_FALSE(chooser.empty()) << "no folder chooser titled " << kChooserTitle;
-    TypeIntoDialog(chooser, source);
+    ASSERT_NO_FATAL_FAILURE(TypeIntoDialog(chooser, source));
     EXPECT_TRUE(WaitUntil([&] { return program.Windows(kChooserTitle).empty(); }))
         << "the folder chooser stayed";
     EXPECT_EQ(ReadLineEdit(window, PointIn("Edit1")), std::optional<std::string>(source));
@@ -271,7 +272,7 @@ TEST(EndToEndTest, WithoutASessionBusARunLeavesNoProcessAndNoFileInHome)
     ClickAt(window, PointIn("Button2"));
     const std::string save = program.WaitForWindow(kSaveDialogTitle);
     ASSERT_FALSE(save.empty()) << "no save dialog titled " << kSaveDialogTitle;
-    TypeIntoDialog(save, dir / "image");
+    ASSERT_NO_FATAL_FAILURE(TypeIntoDialog(save, dir / "image"));
     EXPECT_TRUE(WaitUntil([&] { return program.Windows(kSaveDialogTitle).empty(); }))
         << "the save dialog stayed";
     EXPECT_EQ(ReadLineEdit(window, PointIn("Edit2")), std::optional<std::string>(image));

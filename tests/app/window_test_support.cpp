@@ -2,7 +2,11 @@
 #include "window_test_support.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
@@ -35,20 +39,61 @@ ShownBox AnswerBox(const std::function<void()> &action, const QString &buttonTex
     return shown;
 }
 
+DialogFolderWatch::DialogFolderWatch()
+{
+    qApp->installEventFilter(this);
+}
+
+DialogFolderWatch::~DialogFolderWatch()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool DialogFolderWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    // A dialog reads its folder in the background and hears of it in the event loop, which runs
+    // only once the dialog is shown: connecting at its Show misses nothing.
+    auto *dialog = qobject_cast<QFileDialog *>(watched);
+    if (event->type() == QEvent::Show && dialog != nullptr) {
+        if (auto *model = dialog->findChild<QFileSystemModel *>()) {
+            connect(model, &QFileSystemModel::directoryLoaded, this,
+                    [this](const QString &path) { m_read << QDir::cleanPath(path); });
+        }
+    }
+    return false;
+}
+
+bool DialogFolderWatch::WaitUntilRead(QFileDialog &dialog, QString &failure)
+{
+    const QString folder = QDir::cleanPath(dialog.directory().absolutePath());
+    if (QTest::qWaitFor([&] { return m_read.contains(folder) || !dialog.isVisible(); }, 5000) &&
+        m_read.contains(folder))
+        return true;
+    failure = QString(dialog.isVisible() ? "the dialog had not read its folder %1 after 5 s"
+                                         : "the dialog closed before it had read its folder %1")
+                  .arg(folder);
+    return false;
+}
+
 QString TypeIntoDialog(const std::function<void()> &action, const QString &text,
                        DialogAnswer answer)
 {
     QString failure;
-    const WhenModalOpens answerIt([text, answer, &failure](QWidget *dialog) {
+    DialogFolderWatch watch;
+    const WhenModalOpens answerIt([text, answer, &failure, &watch](QWidget *dialog) {
+        auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
         auto *nameEdit = dialog->findChild<QLineEdit *>("fileNameEdit");
         auto *buttons = dialog->findChild<QDialogButtonBox *>("buttonBox");
-        if (nameEdit == nullptr || buttons == nullptr) {
+        if (fileDialog == nullptr || nameEdit == nullptr || buttons == nullptr) {
             failure = "the dialog has no name field or no buttons";
             dialog->close();
             return;
         }
         // The dialog fills its name field once it has read its folder; typing starts after that.
-        QTest::qWait(300);
+        if (!watch.WaitUntilRead(*fileDialog, failure)) {
+            dialog->close();
+            return;
+        }
         if (!text.isNull()) {
             nameEdit->clear();
             QTest::keyClicks(nameEdit, text);

@@ -8,11 +8,14 @@
 #include "when_modal_opens.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+class QEvent;
+class QFileDialog;
 class QWidget;
 
 // The text, title and icon of a message box that the action opens, which is then answered with
@@ -32,10 +35,30 @@ ShownBox AnswerBox(const std::function<void()> &action, const QString &buttonTex
 // ("Choose", "Save"), or Escape.
 enum class DialogAnswer { Return, AcceptButton, Escape };
 
-// Types text into the file name field of the dialog that the action opens, in place of what the
-// dialog put there (a null text leaves that), and answers it. Returns an empty text when the
-// dialog closed on the answer; when it stayed open it is rejected after 5 seconds, and the text
-// tells which answer it did not take.
+// While the object lives, notes each folder that a file dialog of the application has read in
+// full: its list then shows what it will show, and its name field holds what the dialog puts
+// there.
+class DialogFolderWatch : public QObject
+{
+public:
+    DialogFolderWatch();
+    ~DialogFolderWatch() override;
+
+    // Waits up to 5 seconds until the dialog has read the folder it shows; false, with the
+    // folder named in failure, when it has not.
+    bool WaitUntilRead(QFileDialog &dialog, QString &failure);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QStringList m_read;
+};
+
+// Types text into the file name field of the dialog that the action opens, once the dialog has
+// read its folder, in place of what the dialog put there (a null text leaves that), and answers
+// it. Returns an empty text when the dialog closed on the answer; when it stayed open it is
+// rejected after 5 seconds, and the text tells which answer it did not take.
 QString TypeIntoDialog(const std::function<void()> &action, const QString &text,
                        DialogAnswer answer = DialogAnswer::Return);
 

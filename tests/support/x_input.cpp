@@ -30,9 +30,14 @@ void ClickAt(const std::string &window, Point point)
 
 std::optional<std::string> ReadLineEdit(const std::string &window, Point point)
 {
+    ClickAt(window, point);
+    return ReadFocusedLineEdit(window);
+}
+
+std::optional<std::string> ReadFocusedLineEdit(const std::string &window)
+{
     static int readings = 0;
     const std::string marker = "#" + std::to_string(++readings);
-    ClickAt(window, point);
     PressKeys(window, {"End"});
     Xdotool({"type", "--clearmodifiers", marker});
     PressKeys(window, {"ctrl+a", "ctrl+c"});

@@ -21,9 +21,13 @@ void PressKeys(const std::string &window, const std::vector<std::string> &keys);
 // Xdotool does.
 void ClickAt(const std::string &window, Point point);
 
-// The text of the line edit under the point, read through the clipboard: a marker is typed at
-// its end, all of it is copied, and the marker is taken away again. The marker differs on every
-// reading, so a fresh copy is told from an old clipboard, and an empty field reads too. Nothing
-// when no copy ending in the marker came within 10 seconds; xdotool failures fail as Xdotool
-// does.
+// The text of the line edit that has the keyboard focus in the window, read through the
+// clipboard: a marker is typed at its end, all of it is copied, and the marker is taken away
+// again. The marker differs on every reading, so a fresh copy is told from an old clipboard, and
+// an empty field reads too. Nothing when no copy ending in the marker came within 10 seconds;
+// xdotool failures fail as Xdotool does.
+std::optional<std::string> ReadFocusedLineEdit(const std::string &window);
+
+// The text of the line edit under the point, clicked into and then read as ReadFocusedLineEdit
+// reads it.
 std::optional<std::string> ReadLineEdit(const std::string &window, Point point);
