@@ -719,13 +719,13 @@ void WindowTest::saveDialogListsFoldersAndIsoFiles()
     QStringList listed;
     QString failure;
     {
-        DialogFolderWatch watch;
+        FileDialogWatch watch;
         const WhenModalOpens look([&listed, &failure, &watch](QWidget *dialog) {
             auto *view = dialog->findChild<QAbstractItemView *>("listView");
             auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
             // The folder is read in the background; what it lists is taken once it is read.
             if (view != nullptr && fileDialog != nullptr &&
-                watch.WaitUntilRead(*fileDialog, failure)) {
+                watch.WaitUntilReady(*fileDialog, failure)) {
                 for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
                     listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
                 listed.sort();
@@ -803,12 +803,12 @@ void WindowTest::dialogsCloseTheirCompletionList()
     QString failure;
     bool listLeftOpen = false;
     {
-        DialogFolderWatch watch;
+        FileDialogWatch watch;
         const WhenModalOpens answer([&failure, &listLeftOpen, &watch](QWidget *opened) {
             auto *fileDialog = qobject_cast<QFileDialog *>(opened);
             auto *nameEdit = opened->findChild<QLineEdit *>("fileNameEdit");
             if (fileDialog == nullptr || nameEdit == nullptr ||
-                !watch.WaitUntilRead(*fileDialog, failure)) {
+                !watch.WaitUntilReady(*fileDialog, failure)) {
                 opened->close();
                 return;
             }

@@ -39,17 +39,17 @@ ShownBox AnswerBox(const std::function<void()> &action, const QString &buttonTex
     return shown;
 }
 
-DialogFolderWatch::DialogFolderWatch()
+FileDialogWatch::FileDialogWatch()
 {
     qApp->installEventFilter(this);
 }
 
-DialogFolderWatch::~DialogFolderWatch()
+FileDialogWatch::~FileDialogWatch()
 {
     qApp->removeEventFilter(this);
 }
 
-bool DialogFolderWatch::eventFilter(QObject *watched, QEvent *event)
+bool FileDialogWatch::eventFilter(QObject *watched, QEvent *event)
 {
     // A dialog reads its folder in the background and hears of it in the event loop, which runs
     // only once the dialog is shown: connecting at its Show misses nothing.
@@ -63,15 +63,21 @@ bool DialogFolderWatch::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-bool DialogFolderWatch::WaitUntilRead(QFileDialog &dialog, QString &failure)
+bool FileDialogWatch::WaitUntilReady(QFileDialog &dialog, QString &failure)
 {
     const QString folder = QDir::cleanPath(dialog.directory().absolutePath());
-    if (QTest::qWaitFor([&] { return m_read.contains(folder) || !dialog.isVisible(); }, 5000) &&
-        m_read.contains(folder))
+    const auto *nameEdit = dialog.findChild<QLineEdit *>("fileNameEdit");
+    const auto ready = [&] {
+        return m_read.contains(folder) && nameEdit != nullptr && nameEdit->hasFocus();
+    };
+    if (QTest::qWaitFor([&] { return ready() || !dialog.isVisible(); }, 5000) && ready())
         return true;
-    failure = QString(dialog.isVisible() ? "the dialog had not read its folder %1 after 5 s"
-                                         : "the dialog closed before it had read its folder %1")
-                  .arg(folder);
+    if (!dialog.isVisible())
+        failure = "the dialog closed before it was ready";
+    else if (!m_read.contains(folder))
+        failure = "the dialog had not read its folder " + folder + " after 5 s";
+    else
+        failure = "the dialog's name field did not have the keyboard focus after 5 s";
     return false;
 }
 
@@ -79,7 +85,7 @@ QString TypeIntoDialog(const std::function<void()> &action, const QString &text,
                        DialogAnswer answer)
 {
     QString failure;
-    DialogFolderWatch watch;
+    FileDialogWatch watch;
     const WhenModalOpens answerIt([text, answer, &failure, &watch](QWidget *dialog) {
         auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
         auto *nameEdit = dialog->findChild<QLineEdit *>("fileNameEdit");
@@ -90,7 +96,7 @@ QString TypeIntoDialog(const std::function<void()> &action, const QString &text,
             return;
         }
         // The dialog fills its name field once it has read its folder; typing starts after that.
-        if (!watch.WaitUntilRead(*fileDialog, failure)) {
+        if (!watch.WaitUntilReady(*fileDialog, failure)) {
             dialog->close();
             return;
         }

@@ -36,17 +36,18 @@ ShownBox AnswerBox(const std::function<void()> &action, const QString &buttonTex
 enum class DialogAnswer { Return, AcceptButton, Escape };
 
 // While the object lives, notes each folder that a file dialog of the application has read in
-// full: its list then shows what it will show, and its name field holds what the dialog puts
-// there.
-class DialogFolderWatch : public QObject
+// full, so that a test can wait until a dialog is ready for the user: its list shows what it
+// will show, and its name field has the keyboard focus. Until then the dialog may still write
+// into the field: it puts the names selected in its list there while the field has no focus.
+class FileDialogWatch : public QObject
 {
 public:
-    DialogFolderWatch();
-    ~DialogFolderWatch() override;
+    FileDialogWatch();
+    ~FileDialogWatch() override;
 
-    // Waits up to 5 seconds until the dialog has read the folder it shows; false, with the
-    // folder named in failure, when it has not.
-    bool WaitUntilRead(QFileDialog &dialog, QString &failure);
+    // Waits up to 5 seconds until the dialog has read the folder it shows and its name field has
+    // the keyboard focus; false, with what it waited for in failure, when not.
+    bool WaitUntilReady(QFileDialog &dialog, QString &failure);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
