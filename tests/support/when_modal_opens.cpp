@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // The modal window by its kind, object name (when it has one of its own) and title.
@@ -35,8 +37,15 @@ WhenModalOpens::~WhenModalOpens()
     delete m_poll;
 }
 
-ModalWindowBound::ModalWindowBound(std::chrono::seconds bound) : m_bound(bound), m_poll(new QTimer)
+ModalWindowBound::ModalWindowBound(std::chrono::seconds bound, Report report)
+    : m_bound(bound), m_report(std::move(report)), m_poll(new QTimer)
 {
+    if (!m_report) {
+        // Qt Test names the test function and its row beside the message.
+        m_report = [](const QString &message) {
+            QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+        };
+    }
     QObject::connect(m_poll, &QTimer::timeout, [this] { Poll(); });
     m_poll->start(50);
 }
@@ -60,12 +69,15 @@ void ModalWindowBound::Poll()
         return;
     if (!m_failed) {
         m_failed = true;
-        // Qt Test names the test function and its row beside the message.
-        const QString message =
-            QString("the %1 was still open after %2 s").arg(Named(*m_modal)).arg(m_bound.count());
-        QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+        m_report(QString("the %1 was still open after %2 s, unanswered; the test closes it")
+                     .arg(Named(*m_modal))
+                     .arg(m_bound.count()));
     }
     // The topmost first: a box that the window opened runs the innermost wait.
-    if (QWidget *top = QApplication::activeModalWidget())
+    if (QWidget *top = QApplication::activeModalWidget()) {
+        if (top != m_modal)
+            qWarning("the test closes the %s, open above the unanswered one",
+                     qPrintable(Named(*top)));
         top->close();
+    }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <chrono>
@@ -27,13 +28,18 @@ private:
 
 // While the object lives, a modal window that stays open longer than bound would hold the test
 // until its time limit: a dialog that does not close when answered, or a box that a handler
-// showed where no test answers it. Such a window is a failure of the row that is running, named
-// with the window, and it is closed (and any modal window above it) so that the test goes on.
-// An answered dialog or box closes at once, so the bound is short.
+// showed where no test answers it. Such a window is reported, named, as a failure of the row
+// that is running, and it is closed (and first any modal window above it, each named in a
+// warning) so that the test goes on. An answered dialog or box closes at once, so the bound is
+// short. Closing a window answers it: the error box ends the program, which its runner then
+// sees end before its totals.
 class ModalWindowBound
 {
 public:
-    explicit ModalWindowBound(std::chrono::seconds bound = std::chrono::seconds(2));
+    using Report = std::function<void(const QString &)>;
+    // The report is a failure of the running row unless another is given.
+    explicit ModalWindowBound(std::chrono::seconds bound = std::chrono::seconds(2),
+                              Report report = nullptr);
     ~ModalWindowBound();
     ModalWindowBound(const ModalWindowBound &) = delete;
     ModalWindowBound &operator=(const ModalWindowBound &) = delete;
@@ -42,6 +48,7 @@ private:
     void Poll();
 
     std::chrono::seconds m_bound;
+    Report m_report;
     QTimer *m_poll;
     QPointer<QWidget> m_modal; // the modal window open longest, while it is open
     std::chrono::steady_clock::time_point m_deadline;
