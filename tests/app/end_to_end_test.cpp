@@ -283,7 +283,10 @@ TEST(EndToEndTest, WithoutASessionBusARunLeavesNoProcessAndNoFileInHome)
     const pid_t terminalPid = server.ProcessOf(terminals.front());
     const pid_t shellPid = InfoOf(terminalPid).value_or(ProcessInfo{}).Parent;
     // The shell gets the environment the program was started with, exactly.
-    EXPECT_EQ(EnvironmentOf(shellPid), program.Running().Environment());
+    const std::vector<std::string> shellEnvironment = EnvironmentOf(shellPid);
+    EXPECT_TRUE(shellEnvironment == program.Running().Environment())
+        << "the shell's environment differs from the program's:"
+        << EnvironmentDifference(shellEnvironment, program.Running().Environment());
     EXPECT_TRUE(WaitUntil(
         [&] {
             return std::filesystem::exists(image) && LiveChildrenNamed(terminalPid, "mkisofs") == 0;

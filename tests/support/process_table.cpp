@@ -86,3 +86,21 @@ std::string CommandLineOf(pid_t pid)
     std::replace(words.begin(), words.end(), '\0', ' ');
     return words;
 }
+
+std::string EnvironmentDifference(const std::vector<std::string> &actual,
+                                  const std::vector<std::string> &expected)
+{
+    if (actual == expected)
+        return {};
+    std::string difference;
+    const auto onlyIn = [&difference](const std::vector<std::string> &side,
+                                      const std::vector<std::string> &other, const char *name) {
+        for (const std::string &entry : side) {
+            if (std::find(other.begin(), other.end(), entry) == other.end())
+                difference += std::string("\n  only ") + name + ": " + entry;
+        }
+    };
+    onlyIn(actual, expected, "in the actual one");
+    onlyIn(expected, actual, "in the expected one");
+    return difference.empty() ? "the same entries in another order" : difference;
+}

@@ -25,6 +25,12 @@ std::vector<pid_t> ProcessIds();
 // The environment the process was started with, an entry a piece; empty once it is gone.
 std::vector<std::string> EnvironmentOf(pid_t pid);
 
+// What differs between two environments, for a failure message: the entries only one of them
+// holds, each named with its side, or that they hold the same entries in another order; empty
+// when they are equal.
+std::string EnvironmentDifference(const std::vector<std::string> &actual,
+                                  const std::vector<std::string> &expected);
+
 // The processes whose environment holds the entry ("NAME=value") exactly: those started with
 // it and whatever they started in turn. One that has ended has no environment left to read.
 std::vector<pid_t> ProcessesWithEnvironment(const std::string &entry);
