@@ -119,9 +119,9 @@ TEST_P(UnreadableCharsetTest, ShowsTheErrorBoxInsteadOfTheWindow)
         ::chmod(charset.c_str(), 0);
         if (::geteuid() == 0) {
             // Root reads the file whatever its mode; an unprivileged user does not.
-            if (!ReachesDisplayAs(kNobody, program.Dir()))
-                GTEST_SKIP() << "running as root and uid " << kNobody
-                             << " cannot reach the X server";
+            ASSERT_TRUE(ReachesDisplayAs(kNobody, program.Dir()))
+                << "running as root, and uid " << kNobody << " cannot reach the X server in "
+                << "DISPLAY or the temporary folder: the case needs both";
             user = kNobody;
         }
     }

@@ -206,7 +206,9 @@ protected:
 TEST_F(UnreadableFileTest, AccessDenied)
 {
     // The readable neighbour shows that the folder itself can be reached by the reading user.
-    ASSERT_EQ(Outcome(m_dir / "readable"), "no error: -input-charset utf-8");
+    ASSERT_EQ(Outcome(m_dir / "readable"), "no error: -input-charset utf-8")
+        << "the reading user (uid " << kNobody << " when run as root) cannot reach " << m_dir.Path()
+        << ": the temporary folder and those above it must be searchable by every user";
     EXPECT_EQ(Outcome(m_dir / "unreadable"), "Access denied");
 }
 

@@ -617,8 +617,11 @@ TEST_P(FolderSizePermissionTest, WhatCannotBeListedOrExaminedCountsAsAbsent)
     const ChildReply reply = WalkInChild(
         Root(), true, kSmallTreeBound, [&parent] { return ::access(parent.c_str(), X_OK) == 0; },
         ::geteuid() == 0 ? std::optional<uid_t>(kNobody) : std::nullopt);
-    if (reply.UserRefused || reply.Text == "unprepared")
-        GTEST_SKIP() << "cannot run as an unprivileged user that reaches " << Root();
+    // Without such a user the case shows nothing: the suite cannot meet its condition, and says so.
+    ASSERT_FALSE(reply.UserRefused || reply.Text == "unprepared")
+        << "the walk cannot run as an unprivileged user (uid " << kNobody << " when run as root) "
+        << "that reaches " << Root() << ": the temporary folder and those above it must be "
+        << "searchable by every user";
     EXPECT_EQ(TotalOf(reply), GetParam().onlyItsEntry ? root + Parent() + 50 + sub : 0u);
 }
 
