@@ -547,6 +547,14 @@ const struct
 // A size the label shows before the save dialog runs, which nothing there may change.
 const QString kShownSize = QStringLiteral("Folder size: 1.00 MB");
 
+// A row for each dialog, in a column "dialog" that DialogButton reads.
+void AddDialogRows()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("folder chooser") << "chooser";
+    QTest::newRow("save dialog") << "save";
+}
+
 // The dialog of a row: "chooser" (Button1) or "save" (Button2).
 QPushButton *DialogButton(const TForm1 &form, const QString &dialog)
 {
@@ -785,9 +793,7 @@ void WindowTest::dialogsGiveTheirStartingNameBack()
 
 void WindowTest::dialogsCloseTheirCompletionList_data()
 {
-    QTest::addColumn<QString>("dialog");
-    QTest::newRow("folder chooser") << "chooser";
-    QTest::newRow("save dialog") << "save";
+    AddDialogRows();
 }
 
 void WindowTest::dialogsCloseTheirCompletionList()
@@ -840,9 +846,7 @@ void WindowTest::dialogsCloseTheirCompletionList()
 
 void WindowTest::dialogsKeepNoSettings_data()
 {
-    QTest::addColumn<QString>("dialog");
-    QTest::newRow("folder chooser") << "chooser";
-    QTest::newRow("save dialog") << "save";
+    AddDialogRows();
 }
 
 void WindowTest::dialogsKeepNoSettings()
