@@ -201,11 +201,24 @@ grep -Eq '<url|<screenshot' "$metainfo" && fail "the metainfo names a web addres
 # it, found out at run time.
 if [ -n "${QUILLPRESS_LINTIAN:-}" ]; then
     lintian_accepted=()
-    # Debian 12's lintian knows the policy up to 4.6.2 and warns of a newer Standards-Version.
+    lintian_data=/usr/share/lintian/data
+    # Debian 12's lintian knows the policy up to 4.6.2, Debian 13's up to 4.7.2: both warn of
+    # a newer Standards-Version.
     standards=$(sed -n 's/^Standards-Version: *//p' "$source_dir/debian/control")
-    grep -q "\"version\" : \"$standards\(\.0\)*\"" \
-        /usr/share/lintian/data/debian-policy/releases.json \
+    grep -q "\"version\" : \"$standards\(\.0\)*\"" "$lintian_data/debian-policy/releases.json" \
         || lintian_accepted+=(newer-standards-version)
+    # The package must build with Debian 12's debhelper, whose highest stable compat level is 13;
+    # the lintian of testing recommends a higher one and calls 13 old.
+    compat=$(sed -n 's/.*debhelper-compat (= \([0-9]*\)).*/\1/p' "$source_dir/debian/control")
+    recommended=$(sed -n 's/^recommended=//p' "$lintian_data/debhelper/compat-level")
+    [ "$recommended" -le "$compat" ] || lintian_accepted+=(package-uses-old-debhelper-compat-version)
+    # Debian 12's lintian asks for Rules-Requires-Root (silent-on-rules-requiring-root) and for
+    # Priority (recommended-field); the lintian of testing, whose dpkg takes "no" and "optional"
+    # as the defaults, calls both fields redundant. A lintian that knows these tags reports them
+    # for this package.
+    for tag in redundant-rules-requires-root-no-field redundant-priority-optional-field; do
+        lintian-explain-tags "$tag" >/dev/null 2>&1 && lintian_accepted+=("$tag")
+    done
     # Debian 13's lintian reports validate-tree's warning of the missing home page, which it runs
     # without the override; the tree is validated above, where any other finding fails.
     [ ${#appstream_overrides[@]} -eq 0 ] || lintian_accepted+=(appstream-metadata-validation-failed)
