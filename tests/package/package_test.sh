@@ -3,12 +3,15 @@
 # differently named folders whose files carry different times, and checks that the two builds
 # give the same bytes (with diffoscope's report of the difference when QUILLPRESS_DIFFOSCOPE
 # names it). Then asks apt whether the package installs, unpacks it into a temporary root (it is
-# never installed), and checks that its files are where its metadata says, that the desktop
-# entry and the AppStream metainfo validate, and that the unpacked program makes an image on
-# $DISPLAY with debian/tests/make-iso, the autopkgtest. Runs lintian on the source and binary
-# packages when QUILLPRESS_LINTIAN names it.
+# never installed), and checks that its files are where its metadata says and that the desktop
+# entry and the AppStream metainfo validate. Runs lintian on the source and binary packages when
+# QUILLPRESS_LINTIAN names it. The installed program is the autopkgtest's to test.
 #
 #   package_test.sh SOURCE_DIR
+#
+# When QUILLPRESS_PACKAGE_DIR names a folder with the packages already built from this source on
+# this release (by scripts/package or sbuild, without the build-time tests, as every build here
+# is), those are the first build, and only the second is made.
 set -uo pipefail
 
 source_dir=$1
@@ -53,7 +56,12 @@ second=$work/second-copy-of-the-source/qp
 copy_source "$source_dir" "$first" && copy_source "$source_dir" "$second" \
     || { echo "FAIL: the source could not be copied" >&2; exit 1; }
 find "$second" -type f -exec touch -d '2001-02-03 04:05:06' {} +
-deb=$(build_package "$first" "$work/first/build" "$work/first/out") || exit 1
+if [ -n "${QUILLPRESS_PACKAGE_DIR:-}" ]; then
+    deb=$(echo "$(cd "$QUILLPRESS_PACKAGE_DIR" && pwd)"/quillpress_*.deb)
+    [ -f "$deb" ] || { echo "FAIL: no package in $QUILLPRESS_PACKAGE_DIR" >&2; exit 1; }
+else
+    deb=$(build_package "$first" "$work/first/build" "$work/first/out") || exit 1
+fi
 other_deb=$(build_package "$second" "$work/second-copy-of-the-source/other-build" \
                           "$work/second-copy-of-the-source/packages") || exit 1
 out=$(dirname "$deb")
@@ -228,15 +236,6 @@ if [ -n "${QUILLPRESS_LINTIAN:-}" ]; then
         ${accepted:+--suppress-tags "$accepted"} "$changes" || fail "lintian reports tags"
 else
     echo "lintian not found: not run"
-fi
-
-# The unpacked program makes an image as the installed one does in the autopkgtest: its window
-# at its place, Make ISO in the real terminal with mkisofs, the image read back.
-if [ -z "${DISPLAY:-}" ]; then
-    fail "DISPLAY is not set: the window cannot be checked"
-elif [ -x "$program" ]; then
-    (cd "$source_dir" && AUTOPKGTEST_TMP=$work debian/tests/make-iso "$program") \
-        || fail "the unpacked program did not make an image"
 fi
 
 if [ "$failures" -ne 0 ]; then
