@@ -29,12 +29,13 @@ trap cleanup EXIT
 
 . "$source_dir/scripts/lib/copy_source.sh"
 
-# Packages the copy in $1 into the build folder $2 and the output folder $3, and prints the
-# path of the package. The time the package records comes from the copy itself, so the
-# caller's SOURCE_DATE_EPOCH is not passed on. The build-time tests are not run (nocheck): the
-# suite around this test runs them, and they leave no trace in the package.
+# Packages the copy in $1 into the build folder $2 and the output folder $3, with the variables
+# after them set, and prints the path of the package. The time the package records comes from
+# the copy itself, so the caller's SOURCE_DATE_EPOCH is not passed on. The build-time tests are
+# not run (nocheck): the suite around this test runs them, and they leave no trace in the
+# package.
 build_package() {
-    if ! env -u SOURCE_DATE_EPOCH DEB_BUILD_OPTIONS=nocheck \
+    if ! env -u SOURCE_DATE_EPOCH DEB_BUILD_OPTIONS=nocheck "${@:4}" \
             "$1/scripts/package" --build-dir "$2" --output-dir "$3" >"$2.out" 2>"$2.err"; then
         cat "$2.out" "$2.err" >&2
         echo "FAIL: scripts/package failed in $1" >&2
@@ -62,8 +63,17 @@ if [ -n "${QUILLPRESS_PACKAGE_DIR:-}" ]; then
 else
     deb=$(build_package "$first" "$work/first/build" "$work/first/out") || exit 1
 fi
+# The second build is made in the environment the first one records (its .buildinfo's
+# Environment), as a rebuilder does: sbuild sets locale variables of its own. The time is left
+# for the build to find.
+recorded_environment=()
+while IFS= read -r assignment; do
+    recorded_environment+=("$assignment")
+done < <(sed -n '/^Environment:$/,/^[^ ]/s/^ \([A-Z_]*\)="\(.*\)"$/\1=\2/p' \
+             "$(dirname "$deb")"/*.buildinfo | grep -v '^SOURCE_DATE_EPOCH=')
 other_deb=$(build_package "$second" "$work/second-copy-of-the-source/other-build" \
-                          "$work/second-copy-of-the-source/packages") || exit 1
+                          "$work/second-copy-of-the-source/packages" \
+                          "${recorded_environment[@]}") || exit 1
 out=$(dirname "$deb")
 other_out=$(dirname "$other_deb")
 changes=$(echo "$out"/*.changes)
