@@ -4,12 +4,15 @@
 # runs) it is a user of the project's own, made on first use with the subordinate ids that
 # useradd gives every ordinary user.
 BUILD_USER=quillpress-build
+# The tools, and newuidmap and newgidmap with which they map the subordinate ids.
+DEBIAN_TOOL_PACKAGES=(mmdebstrap sbuild autopkgtest uidmap)
 
-# Makes the build user when the script runs as root and the user is not there yet.
+# Installs the tools where they are missing, and makes the build user when the script runs as
+# root and the user is not there yet.
 make_build_user() {
+    install_packages "${DEBIAN_TOOL_PACKAGES[@]}" >&2
     [ "$(id -u)" -eq 0 ] || return 0
     id "$BUILD_USER" >/dev/null 2>&1 && return 0
-    install_packages uidmap >&2
     useradd --create-home --home-dir "/var/lib/$BUILD_USER" --shell /usr/sbin/nologin \
         --comment 'Quillpress package builds and tests' "$BUILD_USER"
 }
