@@ -3,12 +3,15 @@
 # differently named folders whose files carry different times, and checks that the two builds
 # give the same bytes (with diffoscope's report of the difference when QUILLPRESS_DIFFOSCOPE
 # names it). Then asks apt whether the package installs, unpacks it into a temporary root (it is
-# never installed), and checks that its files are where its metadata says, that the desktop
-# entry and the AppStream metainfo validate, and that the unpacked program makes an image on
-# $DISPLAY with debian/tests/make-iso, the autopkgtest. Runs lintian on the source and binary
-# packages when QUILLPRESS_LINTIAN names it.
+# never installed), and checks that its files are where its metadata says and that the desktop
+# entry and the AppStream metainfo validate. Runs lintian on the source and binary packages when
+# QUILLPRESS_LINTIAN names it. The installed program is the autopkgtest's to test.
 #
 #   package_test.sh SOURCE_DIR
+#
+# When QUILLPRESS_PACKAGE_DIR names a folder with the packages already built from this source on
+# this release (by scripts/package or sbuild, without the build-time tests, as every build here
+# is), those are the first build, and only the second is made.
 set -uo pipefail
 
 source_dir=$1
@@ -26,12 +29,13 @@ trap cleanup EXIT
 
 . "$source_dir/scripts/lib/copy_source.sh"
 
-# Packages the copy in $1 into the build folder $2 and the output folder $3, and prints the
-# path of the package. The time the package records comes from the copy itself, so the
-# caller's SOURCE_DATE_EPOCH is not passed on. The build-time tests are not run (nocheck): the
-# suite around this test runs them, and they leave no trace in the package.
+# Packages the copy in $1 into the build folder $2 and the output folder $3, with the variables
+# after them set, and prints the path of the package. The time the package records comes from
+# the copy itself, so the caller's SOURCE_DATE_EPOCH is not passed on. The build-time tests are
+# not run (nocheck): the suite around this test runs them, and they leave no trace in the
+# package.
 build_package() {
-    if ! env -u SOURCE_DATE_EPOCH DEB_BUILD_OPTIONS=nocheck \
+    if ! env -u SOURCE_DATE_EPOCH DEB_BUILD_OPTIONS=nocheck "${@:4}" \
             "$1/scripts/package" --build-dir "$2" --output-dir "$3" >"$2.out" 2>"$2.err"; then
         cat "$2.out" "$2.err" >&2
         echo "FAIL: scripts/package failed in $1" >&2
@@ -53,9 +57,23 @@ second=$work/second-copy-of-the-source/qp
 copy_source "$source_dir" "$first" && copy_source "$source_dir" "$second" \
     || { echo "FAIL: the source could not be copied" >&2; exit 1; }
 find "$second" -type f -exec touch -d '2001-02-03 04:05:06' {} +
-deb=$(build_package "$first" "$work/first/build" "$work/first/out") || exit 1
+if [ -n "${QUILLPRESS_PACKAGE_DIR:-}" ]; then
+    deb=$(echo "$(cd "$QUILLPRESS_PACKAGE_DIR" && pwd)"/quillpress_*.deb)
+    [ -f "$deb" ] || { echo "FAIL: no package in $QUILLPRESS_PACKAGE_DIR" >&2; exit 1; }
+else
+    deb=$(build_package "$first" "$work/first/build" "$work/first/out") || exit 1
+fi
+# The second build is made in the environment the first one records (its .buildinfo's
+# Environment), as a rebuilder does: sbuild sets locale variables of its own. The time is left
+# for the build to find.
+recorded_environment=()
+while IFS= read -r assignment; do
+    recorded_environment+=("$assignment")
+done < <(sed -n '/^Environment:$/,/^[^ ]/s/^ \([A-Z_]*\)="\(.*\)"$/\1=\2/p' \
+             "$(dirname "$deb")"/*.buildinfo | grep -v '^SOURCE_DATE_EPOCH=')
 other_deb=$(build_package "$second" "$work/second-copy-of-the-source/other-build" \
-                          "$work/second-copy-of-the-source/packages") || exit 1
+                          "$work/second-copy-of-the-source/packages" \
+                          "${recorded_environment[@]}") || exit 1
 out=$(dirname "$deb")
 other_out=$(dirname "$other_deb")
 changes=$(echo "$out"/*.changes)
@@ -201,11 +219,24 @@ grep -Eq '<url|<screenshot' "$metainfo" && fail "the metainfo names a web addres
 # it, found out at run time.
 if [ -n "${QUILLPRESS_LINTIAN:-}" ]; then
     lintian_accepted=()
-    # Debian 12's lintian knows the policy up to 4.6.2 and warns of a newer Standards-Version.
+    lintian_data=/usr/share/lintian/data
+    # Debian 12's lintian knows the policy up to 4.6.2, Debian 13's up to 4.7.2: both warn of
+    # a newer Standards-Version.
     standards=$(sed -n 's/^Standards-Version: *//p' "$source_dir/debian/control")
-    grep -q "\"version\" : \"$standards\(\.0\)*\"" \
-        /usr/share/lintian/data/debian-policy/releases.json \
+    grep -q "\"version\" : \"$standards\(\.0\)*\"" "$lintian_data/debian-policy/releases.json" \
         || lintian_accepted+=(newer-standards-version)
+    # The package must build with Debian 12's debhelper, whose highest stable compat level is 13;
+    # the lintian of testing recommends a higher one and calls 13 old.
+    compat=$(sed -n 's/.*debhelper-compat (= \([0-9]*\)).*/\1/p' "$source_dir/debian/control")
+    recommended=$(sed -n 's/^recommended=//p' "$lintian_data/debhelper/compat-level")
+    [ "$recommended" -le "$compat" ] || lintian_accepted+=(package-uses-old-debhelper-compat-version)
+    # Debian 12's lintian asks for Rules-Requires-Root (silent-on-rules-requiring-root) and for
+    # Priority (recommended-field); the lintian of testing, whose dpkg takes "no" and "optional"
+    # as the defaults, calls both fields redundant. A lintian that knows these tags reports them
+    # for this package.
+    for tag in redundant-rules-requires-root-no-field redundant-priority-optional-field; do
+        lintian-explain-tags "$tag" >/dev/null 2>&1 && lintian_accepted+=("$tag")
+    done
     # Debian 13's lintian reports validate-tree's warning of the missing home page, which it runs
     # without the override; the tree is validated above, where any other finding fails.
     [ ${#appstream_overrides[@]} -eq 0 ] || lintian_accepted+=(appstream-metadata-validation-failed)
@@ -215,15 +246,6 @@ if [ -n "${QUILLPRESS_LINTIAN:-}" ]; then
         ${accepted:+--suppress-tags "$accepted"} "$changes" || fail "lintian reports tags"
 else
     echo "lintian not found: not run"
-fi
-
-# The unpacked program makes an image as the installed one does in the autopkgtest: its window
-# at its place, Make ISO in the real terminal with mkisofs, the image read back.
-if [ -z "${DISPLAY:-}" ]; then
-    fail "DISPLAY is not set: the window cannot be checked"
-elif [ -x "$program" ]; then
-    (cd "$source_dir" && AUTOPKGTEST_TMP=$work debian/tests/make-iso "$program") \
-        || fail "the unpacked program did not make an image"
 fi
 
 if [ "$failures" -ne 0 ]; then
