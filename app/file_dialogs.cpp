@@ -76,6 +76,9 @@ public:
             // files stay listed beside the folders.
             setFileMode(QFileDialog::Directory);
             setOption(QFileDialog::ShowDirsOnly, false);
+            // GTK's and KDE's platform themes label Cancel "&Cancel", which would share Alt+C
+            // with "&Choose"; Escape cancels the chooser.
+            setLabelText(QFileDialog::Reject, QStringLiteral("Cancel"));
             // Qt enables the accept button only while the name field names a folder, but the
             // chooser accepts whatever the field holds, a file or a name that does not exist.
             auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
