@@ -6,6 +6,7 @@
 #include "message_boxes.h"
 
 #include <QAccessible>
+#include <QIcon>
 
 #include <cstdint>
 #include <cstdio>
@@ -83,6 +84,10 @@ QString MessageOf(const std::exception &error)
 QuillpressApplication::QuillpressApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     KeepNoDialogSettings();
+    // Every window of the program carries its icon, the installed icon drawn at 128 pixels, and
+    // names the desktop entry through which the desktop matches it to its launcher.
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quillpress.png")));
+    setDesktopFileName(QStringLiteral("quillpress"));
     // Qt's accessibility bridge connects to the session bus once, when it is first asked for. It
     // is asked here, before the window is built, while main holds NoBusStarted, so that no bus is
     // started for it when the user has none; with the user's bus, screen readers reach the window
