@@ -24,10 +24,11 @@ namespace {
 
 const char kFormResource[] = ":/FORMDATA/TForm1";
 
-const char kAboutText[] =
-    "Quillpress makes CD and DVD images from a folder with mkisofs in xterm.\r\n"
-    "xterm: https://invisible-island.net/xterm/\r\n"
-    "mkisofs: https://packages.debian.org/bookworm/genisoimage";
+// Each line short enough to stand whole in the message box at the desktops' own fonts; the
+// builder's page names no Debian release.
+const char kAboutText[] = "Quillpress makes disc images with mkisofs in xterm.\r\n"
+                          "xterm: https://invisible-island.net/xterm/\r\n"
+                          "mkisofs: https://packages.debian.org/genisoimage";
 
 template <typename Control> Control *Find(const QWidget &form, const char *name)
 {

@@ -473,10 +473,7 @@ void WindowTest::aboutBox()
     QCOMPARE(box.Title, QString("window_test"));
     QCOMPARE(box.Icon, int(QMessageBox::Information));
     QVERIFY2(box.OffCentre <= 1, qPrintable(QString::number(box.OffCentre)));
-    const QStringList lines = box.Text.split('\n');
-    QCOMPARE(lines.size(), 3);
-    QVERIFY(!box.Text.contains('\r'));
-    QVERIFY(lines[1].contains("https://") && lines[2].contains("https://"));
+    QCOMPARE(box.Text, QString::fromStdString(AboutBoxText()));
     QCOMPARE(form.Edit1->text(), QString("kept"));
 }
 

@@ -57,3 +57,11 @@ Point PointIn(const std::string &name)
     }
     return point;
 }
+
+std::string AboutBoxText()
+{
+    std::string text;
+    for (const char *line : kAboutLines)
+        text += (text.empty() ? "" : "\n") + std::string(line);
+    return text;
+}

@@ -18,6 +18,15 @@ inline constexpr Rectangle kWindowPlace = {332, 178, 439, 316};
 inline constexpr char kChooserTitle[] = "Verzeichnis auswählen";
 inline constexpr char kSaveDialogTitle[] = "Datei sichern als";
 
+// The About box's three lines.
+inline constexpr const char *kAboutLines[] = {
+    "Quillpress makes disc images with mkisofs in xterm.",
+    "xterm: https://invisible-island.net/xterm/",
+    "mkisofs: https://packages.debian.org/genisoimage",
+};
+// The About box's lines as the box shows them, one a line.
+std::string AboutBoxText();
+
 struct ControlLayout
 {
     const char *Name;    // the object name
