@@ -28,7 +28,14 @@ X_PACKAGES=(xvfb xauth xdotool)
 # check's clang-format.
 TEST_PACKAGES=("${X_PACKAGES[@]}" x11-utils xclip lintian
                desktop-file-utils appstream diffoscope-minimal at-spi2-core python3-pyatspi
-               dbus-daemon dbus-x11 locales weston qt6-wayland designer-qt6 clang-format git)
+               dbus-daemon dbus-x11 locales weston qt6-wayland designer-qt6 clang-format git
+               qt6-gtk-platformtheme fonts-cantarell fonts-noto-core)
+# The desktops' platform themes and fonts that the window is tested under, above; KDE's Qt 6
+# platform theme is in plasma-integration from Debian 13 on (Debian 12's is for Qt 5, and Qt 6
+# takes its own KDE theme there).
+if [ "$(. /etc/os-release && echo "${VERSION_ID%%.*}")" -ge 13 ] 2>/dev/null; then
+    TEST_PACKAGES+=(plasma-integration)
+fi
 
 # Runs the command as root: through sudo when the script is not run as root.
 as_root() {

@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The window under a desktop's platform theme, run once for each theme Qt loads on Debian (none,
+// GTK, KDE; CMake names it in QT_QPA_PLATFORMTHEME): the mnemonics of every dialog, the About
+// box at the desktops' fonts, and the window's icon.
+#include "Unit1.h"
+#include "quillpress_application.h"
+#include "temp_dir.h"
+#include "when_modal_opens.h"
+#include "window_layout.h"
+#include "x_property.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMap>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// The letter that a caption's "&" marks, lower case; none when it marks nothing.
+QChar Mnemonic(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != QLatin1Char('&'))
+            continue;
+        if (caption[i + 1] != QLatin1Char('&'))
+            return caption[i + 1].toLower();
+        ++i;
+    }
+    return {};
+}
+
+// The captions of the window's shown buttons and labels, by the letter each marks, where two or
+// more mark the same one.
+QString SharedMnemonics(const QWidget &window)
+{
+    QMap<QChar, QStringList> captions;
+    for (QWidget *control : window.findChildren<QWidget *>()) {
+        if (!control->isVisible())
+            continue;
+        QString caption;
+        if (auto *button = qobject_cast<QAbstractButton *>(control))
+            caption = button->text();
+        else if (auto *label = qobject_cast<QLabel *>(control))
+            caption = label->text();
+        if (const QChar letter = Mnemonic(caption); !letter.isNull())
+            captions[letter] << caption;
+    }
+    QStringList shared;
+    for (const QStringList &same : captions) {
+        if (same.size() > 1)
+            shared << same.join(QStringLiteral(" and "));
+    }
+    return shared.join(QStringLiteral("; "));
+}
+
+// The image of the given size in a _NET_WM_ICON; a null image when it holds none of that size.
+QImage IconImage(const std::vector<unsigned long> &property, QSize size)
+{
+    for (std::size_t at = 0; at + 2 <= property.size();) {
+        const int width = int(property[at]);
+        const int height = int(property[at + 1]);
+        const std::size_t pixels = std::size_t(width) * height;
+        if (at + 2 + pixels > property.size())
+            break;
+        if (QSize(width, height) == size) {
+            QImage image(size, QImage::Format_ARGB32);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x)
+                    image.setPixel(x, y, uint(property[at + 2 + y * width + x]));
+            }
+            return image;
+        }
+        at += 2 + pixels;
+    }
+    return {};
+}
+
+// The largest difference of a colour or alpha channel between two images of the same size.
+int LargestDifference(const QImage &one, const QImage &other)
+{
+    int largest = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            const QRgb a = one.pixel(x, y);
+            const QRgb b = other.pixel(x, y);
+            for (const int shift : {0, 8, 16, 24})
+                largest = std::max(largest,
+                                   std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+class DesktopTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void themeInForce();
+    void mnemonicsUniqueInEveryDialog_data();
+    void mnemonicsUniqueInEveryDialog();
+    void altCChoosesTheFolder();
+    void aboutLinesStandWhole_data();
+    void aboutLinesStandWhole();
+    void windowCarriesTheIcon();
+};
+
+void DesktopTest::themeInForce()
+{
+    // Each theme names its own icon theme, which tells that it is the one in force rather than
+    // Qt's fallback.
+    QCOMPARE(QIcon::themeName(), qEnvironmentVariable("QUILLPRESS_THEME_ICONS"));
+    // Debian 13's KDE platform theme is a plugin of plasma-integration; Debian 12 has it for Qt 5
+    // only, and Qt 6 takes its own KDE theme there.
+    const QString plugin = qEnvironmentVariable("QUILLPRESS_THEME_PLUGIN");
+    if (plugin.isEmpty())
+        return;
+    const QString path =
+        QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platformthemes/" + plugin;
+    if (!QFile::exists(path))
+        return;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY2(maps.readAll().contains(path.toUtf8()), qPrintable(path + " is not loaded"));
+}
+
+void DesktopTest::mnemonicsUniqueInEveryDialog_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char *window :
+         {"folder chooser", "save dialog", "About box", "message", "error box"})
+        QTest::newRow(window) << window;
+}
+
+void DesktopTest::mnemonicsUniqueInEveryDialog()
+{
+    QFETCH(QString, window);
+    TForm1 form;
+    QString shared;
+    bool seen = false;
+    {
+        const WhenModalOpens look([&](QWidget *dialog) {
+            seen = true;
+            shared = SharedMnemonics(*dialog);
+            // The error box goes on only after OK; every other window is left with Escape.
+            if (auto *box = qobject_cast<QMessageBox *>(dialog);
+                box && box->button(QMessageBox::Ok))
+                box->button(QMessageBox::Ok)->click();
+            else
+                QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        if (window == "folder chooser")
+            form.Button1->click();
+        else if (window == "save dialog")
+            form.Button2->click();
+        else if (window == "About box")
+            form.Button5->click();
+        else if (window == "message")
+            form.Button3->click();
+        else
+            static_cast<QuillpressApplication *>(qApp)->ReportError("Access denied");
+    }
+    QVERIFY2(seen, "no dialog opened");
+    QVERIFY2(shared.isEmpty(), qPrintable("shared mnemonics: " + shared));
+}
+
+void DesktopTest::altCChoosesTheFolder()
+{
+    TempDir dir;
+    MakeDir(dir / "tree");
+    TForm1 form;
+    form.SelectDirectoryDialog1.FileName = QString::fromStdString(dir / "tree");
+    bool closed = false;
+    {
+        const WhenModalOpens answer([&closed](QWidget *dialog) {
+            // The chooser fills its name field with the starting name once it has read its
+            // folder.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!QTest::qWaitFor([name] { return name != nullptr && name->text() == "tree"; },
+                                 2000))
+                QTest::qFail("the chooser did not show its starting name", __FILE__, __LINE__);
+            // A mnemonic works in the active window.
+            dialog->activateWindow();
+            if (!QTest::qWaitForWindowActive(dialog, 2000))
+                QTest::qFail("the folder chooser did not become active", __FILE__, __LINE__);
+            QTest::keyClick(dialog, Qt::Key_C, Qt::AltModifier);
+            closed = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 1000);
+            if (!closed)
+                dialog->close();
+        });
+        form.Button1->click();
+    }
+    QVERIFY2(closed, "the folder chooser stayed open after Alt+C");
+    QCOMPARE(form.Edit1->text(), QString::fromStdString(dir / "tree"));
+    QCOMPARE(form.Label4->text(), QString("Folder size: 0.00 MB"));
+}
+
+void DesktopTest::aboutLinesStandWhole_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    // The theme's own font, and the default fonts of the desktops.
+    QTest::newRow("the theme's font") << QString() << 0;
+    QTest::newRow("GNOME, Cantarell 11") << "Cantarell" << 11;
+    QTest::newRow("KDE Plasma, Noto Sans 10") << "Noto Sans" << 10;
+    QTest::newRow("Xfce, DejaVu Sans 10") << "DejaVu Sans" << 10;
+}
+
+void DesktopTest::aboutLinesStandWhole()
+{
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    const QFont themeFont = QApplication::font();
+    if (!family.isEmpty())
+        QApplication::setFont(QFont(family, points));
+    TForm1 form;
+    QString text;
+    QString shownFamily;
+    bool wrapped = true;
+    {
+        const WhenModalOpens look([&](QWidget *box) {
+            if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+                text = label->text();
+                wrapped = label->wordWrap();
+                shownFamily = QFontInfo(label->font()).family();
+            }
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        form.Button5->click();
+    }
+    QApplication::setFont(themeFont);
+    if (!family.isEmpty())
+        QCOMPARE(shownFamily, family);
+    QCOMPARE(text, QString::fromStdString(AboutBoxText()));
+    // The box breaks a text into more lines only when one is too wide for it.
+    QVERIFY2(!wrapped, qPrintable("the About box wraps its text in " + shownFamily));
+}
+
+void DesktopTest::windowCarriesTheIcon()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QImage installed =
+        QImage(QStringLiteral(QUILLPRESS_ICON)).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(!installed.isNull(), QUILLPRESS_ICON);
+    std::vector<unsigned long> property;
+    const bool carried = QTest::qWaitFor(
+        [&] {
+            property = CardinalProperty(form.winId(), "_NET_WM_ICON");
+            return !property.empty();
+        },
+        2000);
+    QVERIFY2(carried, "the window has no _NET_WM_ICON");
+    const QImage shown = IconImage(property, installed.size());
+    QVERIFY2(!shown.isNull(), "the window's icon has no image of the installed icon's size");
+    // Qt hands the icon on through premultiplied pixels, which rounds the colour of a pixel that
+    // is not opaque by a step.
+    const int difference = LargestDifference(shown, installed);
+    QVERIFY2(difference <= 1, qPrintable(QString("pixels differ by %1").arg(difference)));
+}
+
+int main(int argc, char **argv)
+{
+    // Qt's file dialogs would keep their state for the user in this folder.
+    const TempDir configHome;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(configHome.Path()));
+    QuillpressApplication application(argc, argv);
+    const ModalWindowBound bound;
+    DesktopTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "desktop_test.moc"
