@@ -31,9 +31,12 @@ TEST_PACKAGES=("${X_PACKAGES[@]}" x11-utils xclip lintian
                dbus-daemon dbus-x11 locales weston qt6-wayland designer-qt6 clang-format git
                qt6-gtk-platformtheme fonts-cantarell fonts-noto-core)
 # The desktops' platform themes and fonts that the window is tested under, above; KDE's Qt 6
-# platform theme is in plasma-integration from Debian 13 on (Debian 12's is for Qt 5, and Qt 6
-# takes its own KDE theme there).
-if [ "$(. /etc/os-release && echo "${VERSION_ID%%.*}")" -ge 13 ] 2>/dev/null; then
+# platform theme is in plasma-integration from its version 6 on (Debian 13 and later; Debian 12's
+# 5.27 is for Qt 5, and Qt 6 takes its own KDE theme there), found out from the candidate version
+# because testing and unstable name no VERSION_ID.
+plasma_integration=$(apt-cache policy plasma-integration 2>/dev/null | awk '/Candidate:/ { print $2 }')
+if [ -n "$plasma_integration" ] && [ "$plasma_integration" != "(none)" ] \
+    && dpkg --compare-versions "$plasma_integration" ge 6; then
     TEST_PACKAGES+=(plasma-integration)
 fi
 
