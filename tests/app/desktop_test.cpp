@@ -7,6 +7,7 @@
 #include "temp_dir.h"
 #include "when_modal_opens.h"
 #include "window_layout.h"
+#include "window_test_support.h"
 #include "x_property.h"
 
 #include <QAbstractButton>
@@ -275,13 +276,7 @@ void DesktopTest::windowCarriesTheIcon()
 
 int main(int argc, char **argv)
 {
-    // Qt's file dialogs would keep their state for the user in this folder.
-    const TempDir configHome;
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(configHome.Path()));
-    QuillpressApplication application(argc, argv);
-    const ModalWindowBound bound;
-    DesktopTest test;
-    return QTest::qExec(&test, argc, argv);
+    return RunWindowTest<DesktopTest>(argc, argv);
 }
 
 #include "desktop_test.moc"

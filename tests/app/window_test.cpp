@@ -1008,14 +1008,8 @@ int main(int argc, char **argv)
         return RunTwoErrors(argc, argv);
     // Before the application opens its own descriptors: only what the window holds is its own.
     MarkDescriptorsCloseOnExec();
-    // Qt would keep its dialogs' state for the user in this folder, where dialogsKeepNoSettings
-    // looks; it takes the place when the application is made.
-    const TempDir configHome;
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(configHome.Path()));
-    QuillpressApplication application(argc, argv);
-    const ModalWindowBound bound;
-    WindowTest test;
-    return QTest::qExec(&test, argc, argv);
+    // dialogsKeepNoSettings looks where Qt would keep its dialogs' state, XDG_CONFIG_HOME.
+    return RunWindowTest<WindowTest>(argc, argv);
 }
 
 #include "window_test.moc"

@@ -4,13 +4,16 @@
 #pragma once
 
 #include "child_process.h"
+#include "quillpress_application.h"
 #include "stand_in.h"
+#include "temp_dir.h"
 #include "when_modal_opens.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <functional>
 
@@ -84,3 +87,16 @@ private:
     // Goes first, while the stand-ins are still first on the search path.
     ChildrenEnded m_children;
 };
+
+// The main of a window test program: the application made as the program makes it, with Qt's
+// saved dialog state in a folder of its own (XDG_CONFIG_HOME, which Qt reads when the application
+// is made), every modal window bounded, and the functions of a Test run.
+template <typename Test> int RunWindowTest(int argc, char **argv)
+{
+    const TempDir configHome;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(configHome.Path()));
+    QuillpressApplication application(argc, argv);
+    const ModalWindowBound bound;
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
