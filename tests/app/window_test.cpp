@@ -727,10 +727,8 @@ void WindowTest::saveDialogListsFoldersAndIsoFiles()
         FileDialogWatch watch;
         const WhenModalOpens look([&listed, &failure, &watch](QWidget *dialog) {
             auto *view = dialog->findChild<QAbstractItemView *>("listView");
-            auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
             // The folder is read in the background; what it lists is taken once it is read.
-            if (view != nullptr && fileDialog != nullptr &&
-                watch.WaitUntilReady(*fileDialog, failure)) {
+            if (view != nullptr && watch.WaitUntilReady(*dialog, failure)) {
                 for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
                     listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
                 listed.sort();
@@ -808,10 +806,8 @@ void WindowTest::dialogsCloseTheirCompletionList()
     {
         FileDialogWatch watch;
         const WhenModalOpens answer([&failure, &listLeftOpen, &watch](QWidget *opened) {
-            auto *fileDialog = qobject_cast<QFileDialog *>(opened);
             auto *nameEdit = opened->findChild<QLineEdit *>("fileNameEdit");
-            if (fileDialog == nullptr || nameEdit == nullptr ||
-                !watch.WaitUntilReady(*fileDialog, failure)) {
+            if (nameEdit == nullptr || !watch.WaitUntilReady(*opened, failure)) {
                 opened->close();
                 return;
             }

@@ -63,8 +63,14 @@ bool FileDialogWatch::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-bool FileDialogWatch::WaitUntilReady(QFileDialog &dialog, QString &failure)
+bool FileDialogWatch::WaitUntilReady(QWidget &modal, QString &failure)
 {
+    auto *fileDialog = qobject_cast<QFileDialog *>(&modal);
+    if (fileDialog == nullptr) {
+        failure = "the modal window is no file dialog";
+        return false;
+    }
+    const QFileDialog &dialog = *fileDialog;
     const QString folder = QDir::cleanPath(dialog.directory().absolutePath());
     const auto *nameEdit = dialog.findChild<QLineEdit *>("fileNameEdit");
     const auto ready = [&] {
@@ -87,16 +93,15 @@ QString TypeIntoDialog(const std::function<void()> &action, const QString &text,
     QString failure;
     FileDialogWatch watch;
     const WhenModalOpens answerIt([text, answer, &failure, &watch](QWidget *dialog) {
-        auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
         auto *nameEdit = dialog->findChild<QLineEdit *>("fileNameEdit");
         auto *buttons = dialog->findChild<QDialogButtonBox *>("buttonBox");
-        if (fileDialog == nullptr || nameEdit == nullptr || buttons == nullptr) {
+        if (nameEdit == nullptr || buttons == nullptr) {
             failure = "the dialog has no name field or no buttons";
             dialog->close();
             return;
         }
         // The dialog fills its name field once it has read its folder; typing starts after that.
-        if (!watch.WaitUntilReady(*fileDialog, failure)) {
+        if (!watch.WaitUntilReady(*dialog, failure)) {
             dialog->close();
             return;
         }

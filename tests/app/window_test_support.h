@@ -18,7 +18,6 @@
 #include <functional>
 
 class QEvent;
-class QFileDialog;
 class QWidget;
 
 // The text, title and icon of a message box that the action opens, which is then answered with
@@ -48,9 +47,10 @@ public:
     FileDialogWatch();
     ~FileDialogWatch() override;
 
-    // Waits up to 5 seconds until the dialog has read the folder it shows and its name field has
-    // the keyboard focus; false, with what it waited for in failure, when not.
-    bool WaitUntilReady(QFileDialog &dialog, QString &failure);
+    // Waits up to 5 seconds until the modal window, a file dialog, has read the folder it shows
+    // and its name field has the keyboard focus; false, with what it waited for in failure, when
+    // not (or when the window is no file dialog).
+    bool WaitUntilReady(QWidget &modal, QString &failure);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -14,19 +14,9 @@
 
 #include <signal.h>
 
-extern char **environ;
-
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<std::string> ThisEnvironment()
-{
-    std::vector<std::string> environment;
-    for (char **entry = environ; *entry != nullptr; ++entry)
-        environment.push_back(*entry);
-    return environment;
-}
 
 // Whether the process still runs: listed, and not only waiting to be reaped.
 bool Running(pid_t pid)
@@ -38,13 +28,15 @@ bool Running(pid_t pid)
 TEST(StartedProgramTest, AProcessThatOutlivesTheProgramFailsTheTestAndIsKilled)
 {
     TempDir dir;
-    // The shell starts a sleeper in a session of its own, out of its process group, and ends.
+    // The shell starts a process in a session of its own, out of its process group, and ends.
+    // That process is what is left running: it waits for nothing and never ends by itself, so
+    // only the check's kill (or this test's, below, when the check fails) ends it.
     const std::string pidFile = dir / "left.pid";
     const std::vector<std::string> words = {
-        "sh", "-c", "setsid sleep 60 </dev/null >/dev/null 2>&1 & echo $! >" + pidFile};
+        "sh", "-c", "setsid sleep infinity </dev/null >/dev/null 2>&1 & echo $! >" + pidFile};
     EXPECT_NONFATAL_FAILURE(
         {
-            Process shell(words, ThisEnvironment(), dir / "out.txt", dir / "err.txt");
+            Process shell(words, ProgramEnvironment(dir), dir / "out.txt", dir / "err.txt");
             shell.WaitForExit();
         },
         "left running after sh ended:");
