@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "Unit1.h"
 
+#include "field_text.h"
 #include "form_description.h"
 #include "message_boxes.h"
 
@@ -40,12 +41,12 @@ template <typename Control> Control *Find(const QWidget &form, const char *name)
 
 QString Text(const std::string &bytes)
 {
-    return QString::fromStdString(bytes);
+    return FieldText(bytes);
 }
 
 std::string Bytes(const QLineEdit *field)
 {
-    return field->text().toStdString();
+    return FieldBytes(field->text());
 }
 
 QString DialogSetting(const QWidget &form, const char *name)
