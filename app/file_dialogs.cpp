@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "file_dialogs.h"
 
+#include "field_text.h"
+#include "undecodable_names_in_dialog.h"
+
 #include "dialog_start.h"
 #include "save_path.h"
 
@@ -16,11 +19,6 @@
 #include <QSettings>
 
 namespace {
-
-QString Text(const std::string &bytes)
-{
-    return QString::fromStdString(bytes);
-}
 
 // The typed name as an absolute path: "~" stands for the home folder, a relative name is taken
 // in the dialog's folder, "." and ".." are resolved, and a final "/" stays as typed. Nothing
@@ -90,7 +88,14 @@ public:
             setFileMode(QFileDialog::AnyFile);
             setAcceptMode(QFileDialog::AcceptSave);
         }
+        m_undecodable = new UndecodableNamesInDialog(
+            *this, purpose == Purpose::ChooseFolder
+                       ? UndecodableNamesInDialog::Purpose::ChooseFolder
+                       : UndecodableNamesInDialog::Purpose::SaveFile);
     }
+
+    // Lists the names Qt leaves out in the folder shown, once the dialog is set.
+    void ListUndecodableNames() { m_undecodable->Refresh(); }
 
     QString ChosenPath;
     QString DefaultExt;
@@ -108,8 +113,8 @@ public:
                 nameEdit->clear();
                 return;
             }
-            ChosenPath = QString::fromStdString(
-                CompleteDefaultExtension(path.toStdString(), DefaultExt.toStdString()));
+            ChosenPath =
+                FieldText(CompleteDefaultExtension(FieldBytes(path), FieldBytes(DefaultExt)));
         } else {
             ChosenPath = path;
         }
@@ -123,6 +128,7 @@ public:
 
 private:
     Purpose m_purpose;
+    UndecodableNamesInDialog *m_undecodable;
 };
 
 // "ISO|*.iso" as Qt writes a name filter: "ISO (*.iso)".
@@ -157,11 +163,11 @@ void PathDialog::PrepareStart(QFileDialog &dialog) const
     }
     // The folder of the path may be gone; the dialog then shows the nearest one above it, and the
     // name field holds the rest, so that the starting name accepted as it stands is the path.
-    const DialogStart place = StartingPlace(start.toStdString());
-    dialog.setDirectory(Text(place.Folder));
+    const DialogStart place = StartingPlace(FieldBytes(start));
+    dialog.setDirectory(FieldText(place.Folder));
     if (!FileName.isEmpty()) {
         if (auto *nameEdit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            nameEdit->setText(Text(place.Name));
+            nameEdit->setText(FieldText(place.Name));
     }
 }
 
@@ -180,6 +186,7 @@ bool SelectDirectoryDialog::Execute()
 {
     FileDialog dialog(FileDialog::Purpose::ChooseFolder, Title);
     PrepareStart(dialog);
+    dialog.ListUndecodableNames();
     const bool accepted = dialog.exec() == QDialog::Accepted;
     return Finish(accepted, dialog.ChosenPath);
 }
@@ -192,6 +199,7 @@ bool SaveDialog::Execute()
     // "*.iso" selects names that end in ".iso", not ".ISO".
     dialog.setFilter(dialog.filter() | QDir::CaseSensitive);
     PrepareStart(dialog);
+    dialog.ListUndecodableNames();
     const bool accepted = dialog.exec() == QDialog::Accepted;
     return Finish(accepted, dialog.ChosenPath);
 }

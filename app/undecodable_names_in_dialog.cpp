@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "undecodable_names_in_dialog.h"
+
+#include "undecodable_names_model.h"
+
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyle>
+
+namespace {
+
+// The shell patterns of a name filter: "ISO (*.iso)" gives "*.iso".
+QStringList Patterns(const QString &filter)
+{
+    QString patterns = filter;
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open >= 0 && close > open)
+        patterns = filter.mid(open + 1, close - open - 1);
+    return patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+UndecodableNamesInDialog::UndecodableNamesInDialog(QFileDialog &dialog, Purpose purpose)
+    : QObject(&dialog), m_dialog(dialog), m_purpose(purpose),
+      m_model(new UndecodableNamesModel(this)),
+      m_nameEdit(dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))),
+      m_views{dialog.findChild<QAbstractItemView *>(QStringLiteral("listView")),
+              dialog.findChild<QAbstractItemView *>(QStringLiteral("treeView"))}
+{
+    dialog.setProxyModel(m_model);
+    connect(static_cast<QFileSystemModel *>(m_model->sourceModel()),
+            &QFileSystemModel::rootPathChanged, this, &UndecodableNamesInDialog::Refresh);
+    for (QAbstractItemView *view : m_views) {
+        if (view == nullptr)
+            continue;
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+    }
+    // The views share one selection model; Qt fills the name field from it first, but only with
+    // the names of its own rows, and for the save dialog only with files.
+    if (m_views[0] != nullptr)
+        connect(m_views[0]->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &UndecodableNamesInDialog::PutSelectedName);
+    Refresh();
+}
+
+void UndecodableNamesInDialog::Refresh()
+{
+    m_model->ShowFolder(m_dialog.directory().absolutePath(),
+                        m_purpose == Purpose::SaveFile ? Patterns(m_dialog.selectedNameFilter())
+                                                       : QStringList());
+}
+
+// Whether the row is an added name that the dialog can take.
+bool UndecodableNamesInDialog::Chooses(const QModelIndex &index) const
+{
+    return m_model->IsAdded(index) &&
+           (m_purpose == Purpose::ChooseFolder || !m_model->IsAddedFolder(index));
+}
+
+void UndecodableNamesInDialog::PutSelectedName()
+{
+    const QModelIndexList rows = m_views[0]->selectionModel()->selectedRows();
+    if (rows.size() != 1 || !Chooses(rows[0]) || m_nameEdit == nullptr || m_nameEdit->hasFocus())
+        return;
+    m_nameEdit->setText(rows[0].data().toString());
+}
+
+bool UndecodableNamesInDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt would enter an activated row's folder through its own model, where an added row has
+    // none: it would go to the top of the file system instead. Activating an added row is
+    // handled here, as a choice of its name.
+    QModelIndex index;
+    for (QAbstractItemView *view : m_views) {
+        if (view == nullptr)
+            continue;
+        if (watched == view->viewport()) {
+            const bool singleClick =
+                view->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr,
+                                         view) != 0;
+            if (event->type() == QEvent::MouseButtonDblClick ||
+                (singleClick && event->type() == QEvent::MouseButtonRelease))
+                index = view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        } else if (watched == view && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                index = view->currentIndex();
+        }
+    }
+    if (!m_model->IsAdded(index))
+        return false;
+    if (Chooses(index) && m_nameEdit != nullptr) {
+        m_nameEdit->setText(index.siblingAtColumn(0).data().toString());
+        // Through QDialog, whose accept is public; the dialog's own runs.
+        static_cast<QDialog &>(m_dialog).accept();
+    }
+    return true;
+}

@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "undecodable_names_model.h"
+
+#include "field_text.h"
+
+#include <QDateTime>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLocale>
+
+namespace {
+
+// The internal pointer of the added rows; the file system model's rows carry its nodes.
+char kAddedRow;
+
+enum Column { NameColumn, SizeColumn, TypeColumn, DateColumn, ColumnCount };
+
+} // namespace
+
+UndecodableNamesModel::UndecodableNamesModel(QObject *parent) : QIdentityProxyModel(parent) {}
+
+QFileSystemModel *UndecodableNamesModel::FileSystem() const
+{
+    return static_cast<QFileSystemModel *>(sourceModel());
+}
+
+void UndecodableNamesModel::ShowFolder(const QString &folder, const QStringList &filePatterns)
+{
+    if (!m_entries.empty()) {
+        const QModelIndex parent = mapFromSource(m_folder);
+        const int own = QIdentityProxyModel::rowCount(parent);
+        beginRemoveRows(parent, own, own + int(m_entries.size()) - 1);
+        m_entries.clear();
+        endRemoveRows();
+    }
+    m_folder = FileSystem()->index(folder);
+    if (!m_folder.isValid())
+        return;
+    m_folderBytes = FieldBytes(folder);
+    std::vector<std::string> patterns;
+    for (const QString &pattern : filePatterns)
+        patterns.push_back(FieldBytes(pattern));
+    std::vector<UndecodableEntry> entries = UndecodableEntries(m_folderBytes, patterns);
+    if (entries.empty())
+        return;
+    const QModelIndex parent = mapFromSource(m_folder);
+    const int own = QIdentityProxyModel::rowCount(parent);
+    beginInsertRows(parent, own, own + int(entries.size()) - 1);
+    m_entries = std::move(entries);
+    endInsertRows();
+}
+
+bool UndecodableNamesModel::IsAdded(const QModelIndex &index) const
+{
+    return index.isValid() && index.model() == this && index.internalPointer() == &kAddedRow;
+}
+
+bool UndecodableNamesModel::IsAddedFolder(const QModelIndex &index) const
+{
+    const UndecodableEntry *entry = Entry(index);
+    return entry != nullptr && entry->IsFolder;
+}
+
+// Whether the rows below parent end with the added names.
+bool UndecodableNamesModel::HoldsAdded(const QModelIndex &parent) const
+{
+    return !m_entries.empty() && !IsAdded(parent) && m_folder.isValid() &&
+           QIdentityProxyModel::mapToSource(parent) == m_folder;
+}
+
+const UndecodableEntry *UndecodableNamesModel::Entry(const QModelIndex &index) const
+{
+    if (!IsAdded(index))
+        return nullptr;
+    const int own = QIdentityProxyModel::rowCount(mapFromSource(m_folder));
+    const int at = index.row() - own;
+    return at >= 0 && at < int(m_entries.size()) ? &m_entries[at] : nullptr;
+}
+
+QModelIndex UndecodableNamesModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (HoldsAdded(parent)) {
+        const int own = QIdentityProxyModel::rowCount(parent);
+        if (row >= own) {
+            if (row - own >= int(m_entries.size()) || column < 0 || column >= ColumnCount)
+                return {};
+            return createIndex(row, column, &kAddedRow);
+        }
+    }
+    if (IsAdded(parent))
+        return {};
+    return QIdentityProxyModel::index(row, column, parent);
+}
+
+QModelIndex UndecodableNamesModel::parent(const QModelIndex &child) const
+{
+    if (IsAdded(child))
+        return mapFromSource(m_folder);
+    return QIdentityProxyModel::parent(child);
+}
+
+QModelIndex UndecodableNamesModel::sibling(int row, int column, const QModelIndex &index) const
+{
+    return this->index(row, column, parent(index));
+}
+
+int UndecodableNamesModel::rowCount(const QModelIndex &parent) const
+{
+    if (IsAdded(parent))
+        return 0;
+    const int own = QIdentityProxyModel::rowCount(parent);
+    return HoldsAdded(parent) ? own + int(m_entries.size()) : own;
+}
+
+int UndecodableNamesModel::columnCount(const QModelIndex &parent) const
+{
+    return IsAdded(parent) ? 0 : QIdentityProxyModel::columnCount(parent);
+}
+
+bool UndecodableNamesModel::hasChildren(const QModelIndex &parent) const
+{
+    if (IsAdded(parent))
+        return false;
+    return HoldsAdded(parent) || QIdentityProxyModel::hasChildren(parent);
+}
+
+bool UndecodableNamesModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !IsAdded(parent) && QIdentityProxyModel::canFetchMore(parent);
+}
+
+QModelIndex UndecodableNamesModel::mapToSource(const QModelIndex &proxyIndex) const
+{
+    if (IsAdded(proxyIndex))
+        return {};
+    return QIdentityProxyModel::mapToSource(proxyIndex);
+}
+
+QVariant UndecodableNamesModel::data(const QModelIndex &index, int role) const
+{
+    const UndecodableEntry *entry = Entry(index);
+    if (entry == nullptr)
+        return IsAdded(index) ? QVariant() : QIdentityProxyModel::data(index, role);
+    const QString name = FieldText(entry->Name);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        switch (index.column()) {
+        case NameColumn:
+            return name;
+        case SizeColumn:
+            return entry->IsFolder ? QString()
+                                   : QLocale::system().formattedDataSize(qint64(entry->Size));
+        case TypeColumn:
+            return entry->IsFolder ? QStringLiteral("Folder")
+                                   : FileSystem()->iconProvider()->type(QFileInfo(name));
+        case DateColumn:
+            return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(entry->ModifiedSeconds),
+                                              QLocale::ShortFormat);
+        }
+        break;
+    case Qt::DecorationRole:
+        if (index.column() == NameColumn)
+            return FileSystem()->iconProvider()->icon(entry->IsFolder
+                                                          ? QAbstractFileIconProvider::Folder
+                                                          : QAbstractFileIconProvider::File);
+        break;
+    case Qt::TextAlignmentRole:
+        if (index.column() == SizeColumn)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    case QFileSystemModel::FilePathRole:
+        return FieldText(m_folderBytes + (m_folderBytes.ends_with('/') ? "" : "/") + entry->Name);
+    case QFileSystemModel::FileNameRole:
+        return name;
+    }
+    return {};
+}
+
+QMap<int, QVariant> UndecodableNamesModel::itemData(const QModelIndex &index) const
+{
+    if (!IsAdded(index))
+        return QIdentityProxyModel::itemData(index);
+    return QAbstractItemModel::itemData(index);
+}
+
+Qt::ItemFlags UndecodableNamesModel::flags(const QModelIndex &index) const
+{
+    if (IsAdded(index))
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    return QIdentityProxyModel::flags(index);
+}

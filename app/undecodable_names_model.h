@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The file dialogs' view of the file system: Qt's model, which leaves out every name that is not
+// valid UTF-8, with such names of the folder shown added after its own rows.
+#pragma once
+
+#include "undecodable_names.h"
+
+#include <QIdentityProxyModel>
+#include <QPersistentModelIndex>
+#include <QStringList>
+
+#include <vector>
+
+class QFileSystemModel;
+
+class UndecodableNamesModel : public QIdentityProxyModel
+{
+public:
+    explicit UndecodableNamesModel(QObject *parent = nullptr);
+
+    // Shows the names of the folder (Qt's model's root path) in place of those of the folder
+    // shown before; files only where one of the shell patterns matches, all when there are none.
+    // Its source must be a QFileSystemModel.
+    void ShowFolder(const QString &folder, const QStringList &filePatterns);
+
+    // Whether the row is an added name, and whether it names a folder.
+    bool IsAdded(const QModelIndex &index) const;
+    bool IsAddedFolder(const QModelIndex &index) const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex &index) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QMap<int, QVariant> itemData(const QModelIndex &index) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    QFileSystemModel *FileSystem() const;
+    bool HoldsAdded(const QModelIndex &parent) const;
+    const UndecodableEntry *Entry(const QModelIndex &index) const;
+
+    QPersistentModelIndex m_folder; // in the source
+    std::string m_folderBytes;
+    std::vector<UndecodableEntry> m_entries;
+};
