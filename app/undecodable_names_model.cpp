@@ -5,9 +5,9 @@
 
 #include <QDateTime>
 #include <QFileIconProvider>
-#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLocale>
+#include <QMimeDatabase>
 
 namespace {
 
@@ -153,8 +153,11 @@ QVariant UndecodableNamesModel::data(const QModelIndex &index, int role) const
             return entry->IsFolder ? QString()
                                    : QLocale::system().formattedDataSize(qint64(entry->Size));
         case TypeColumn:
+            // As Qt's model names a file's type: by its MIME type, here found from the name.
             return entry->IsFolder ? QStringLiteral("Folder")
-                                   : FileSystem()->iconProvider()->type(QFileInfo(name));
+                                   : QMimeDatabase()
+                                         .mimeTypeForFile(name, QMimeDatabase::MatchExtension)
+                                         .comment();
         case DateColumn:
             return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(entry->ModifiedSeconds),
                                               QLocale::ShortFormat);
