@@ -36,7 +36,7 @@ UndecodableNamesInDialog::UndecodableNamesInDialog(QFileDialog &dialog, Purpose 
     dialog.setProxyModel(m_model);
     connect(static_cast<QFileSystemModel *>(m_model->sourceModel()),
             &QFileSystemModel::rootPathChanged, this, &UndecodableNamesInDialog::Refresh);
-    for (QAbstractItemView *view : m_views) {
+    for (const QPointer<QAbstractItemView> &view : m_views) {
         if (view == nullptr)
             continue;
         view->installEventFilter(this);
@@ -77,18 +77,22 @@ bool UndecodableNamesInDialog::eventFilter(QObject *watched, QEvent *event)
     // Qt would enter an activated row's folder through its own model, where an added row has
     // none: it would go to the top of the file system instead. Activating an added row is
     // handled here, as a choice of its name.
+    // Only input is looked at: other events, such as those of a view being destroyed, pass.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease &&
+        type != QEvent::KeyPress)
+        return false;
     QModelIndex index;
-    for (QAbstractItemView *view : m_views) {
+    for (const QPointer<QAbstractItemView> &view : m_views) {
         if (view == nullptr)
             continue;
-        if (watched == view->viewport()) {
+        if (watched == view->viewport() && type != QEvent::KeyPress) {
             const bool singleClick =
                 view->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr,
                                          view) != 0;
-            if (event->type() == QEvent::MouseButtonDblClick ||
-                (singleClick && event->type() == QEvent::MouseButtonRelease))
+            if (type == QEvent::MouseButtonDblClick || singleClick)
                 index = view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-        } else if (watched == view && event->type() == QEvent::KeyPress) {
+        } else if (watched == view && type == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter)
                 index = view->currentIndex();

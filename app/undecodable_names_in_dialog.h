@@ -3,9 +3,10 @@
 // Qt lists, and chosen as those are.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QObject>
+#include <QPointer>
 
-class QAbstractItemView;
 class QFileDialog;
 class QLineEdit;
 class QModelIndex;
@@ -38,5 +39,5 @@ private:
     const Purpose m_purpose;
     UndecodableNamesModel *m_model;
     QLineEdit *m_nameEdit;
-    QAbstractItemView *m_views[2];
+    QPointer<QAbstractItemView> m_views[2];
 };
