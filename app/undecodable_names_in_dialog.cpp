@@ -6,10 +6,12 @@
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QTreeView>
 
 namespace {
 
@@ -36,6 +38,8 @@ UndecodableNamesInDialog::UndecodableNamesInDialog(QFileDialog &dialog, Purpose 
     dialog.setProxyModel(m_model);
     connect(static_cast<QFileSystemModel *>(m_model->sourceModel()),
             &QFileSystemModel::rootPathChanged, this, &UndecodableNamesInDialog::Refresh);
+    connect(static_cast<QFileSystemModel *>(m_model->sourceModel()),
+            &QFileSystemModel::directoryLoaded, this, &UndecodableNamesInDialog::HandBack);
     for (const QPointer<QAbstractItemView> &view : m_views) {
         if (view == nullptr)
             continue;
@@ -57,19 +61,39 @@ void UndecodableNamesInDialog::Refresh()
                                                        : QStringList());
 }
 
-// Whether the row is an added name that the dialog can take.
+void UndecodableNamesInDialog::HandBack()
+{
+    if (!m_model->HandBackLeftOutNames())
+        return;
+    // Qt's model sorts the names it reads itself, not those it was asked for: the views sort
+    // again as they are sorted.
+    if (auto *treeView = qobject_cast<QTreeView *>(m_views[1].data()))
+        treeView->sortByColumn(treeView->header()->sortIndicatorSection(),
+                               treeView->header()->sortIndicatorOrder());
+}
+
+// Whether the row is an added name that the dialog takes as chosen.
 bool UndecodableNamesInDialog::Chooses(const QModelIndex &index) const
 {
     return m_model->IsAdded(index) &&
            (m_purpose == Purpose::ChooseFolder || !m_model->IsAddedFolder(index));
 }
 
+// What an added row puts into the name field: its name, and a folder's in the save dialog with
+// a "/" after it, for the name of the image in it to follow.
+QString UndecodableNamesInDialog::NameToPut(const QModelIndex &index) const
+{
+    const QString name = index.siblingAtColumn(0).data().toString();
+    return m_purpose == Purpose::SaveFile && m_model->IsAddedFolder(index) ? name + '/' : name;
+}
+
 void UndecodableNamesInDialog::PutSelectedName()
 {
     const QModelIndexList rows = m_views[0]->selectionModel()->selectedRows();
-    if (rows.size() != 1 || !Chooses(rows[0]) || m_nameEdit == nullptr || m_nameEdit->hasFocus())
+    if (rows.size() != 1 || !m_model->IsAdded(rows[0]) || m_nameEdit == nullptr ||
+        m_nameEdit->hasFocus())
         return;
-    m_nameEdit->setText(rows[0].data().toString());
+    m_nameEdit->setText(NameToPut(rows[0]));
 }
 
 bool UndecodableNamesInDialog::eventFilter(QObject *watched, QEvent *event)
@@ -100,10 +124,11 @@ bool UndecodableNamesInDialog::eventFilter(QObject *watched, QEvent *event)
     }
     if (!m_model->IsAdded(index))
         return false;
-    if (Chooses(index) && m_nameEdit != nullptr) {
-        m_nameEdit->setText(index.siblingAtColumn(0).data().toString());
-        // Through QDialog, whose accept is public; the dialog's own runs.
+    if (m_nameEdit == nullptr)
+        return true;
+    m_nameEdit->setText(NameToPut(index));
+    // Through QDialog, whose accept is public; the dialog's own runs.
+    if (Chooses(index))
         static_cast<QDialog &>(m_dialog).accept();
-    }
     return true;
 }

@@ -17,11 +17,12 @@ class UndecodableNamesInDialog : public QObject
 public:
     // The folder chooser lists every added name and takes an added folder as chosen; the save
     // dialog lists the added files its selected name filter matches, and the added folders,
-    // which it does not take. Such a folder cannot be entered: Qt's model cannot list it.
+    // whose name it puts into the name field with a "/" after it, for the image's name to be
+    // typed after it. Such a folder cannot be entered: Qt's model cannot list it.
     enum class Purpose { ChooseFolder, SaveFile };
 
     // Gives the dialog its views' model. A click on an added name puts it into the name field;
-    // a double click, or Return in the list, also accepts the dialog.
+    // a double click, or Return in the list, also accepts the dialog when it takes the name.
     UndecodableNamesInDialog(QFileDialog &dialog, Purpose purpose);
 
     // Lists the added names of the folder the dialog shows; the dialog does so itself whenever it
@@ -32,8 +33,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Once Qt's model has read a folder: the names it left out though they are valid UTF-8.
+    void HandBack();
     void PutSelectedName();
     bool Chooses(const QModelIndex &index) const;
+    QString NameToPut(const QModelIndex &index) const;
 
     QFileDialog &m_dialog;
     const Purpose m_purpose;

@@ -2,12 +2,14 @@
 #include "undecodable_names_model.h"
 
 #include "field_text.h"
+#include "lossless_text.h"
 
 #include <QDateTime>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QSet>
 
 namespace {
 
@@ -25,6 +27,11 @@ QFileSystemModel *UndecodableNamesModel::FileSystem() const
     return static_cast<QFileSystemModel *>(sourceModel());
 }
 
+QString UndecodableNamesModel::PathOf(const std::string &name) const
+{
+    return FieldText(m_folderBytes + (m_folderBytes.ends_with('/') ? "" : "/") + name);
+}
+
 void UndecodableNamesModel::ShowFolder(const QString &folder, const QStringList &filePatterns)
 {
     if (!m_entries.empty()) {
@@ -38,10 +45,11 @@ void UndecodableNamesModel::ShowFolder(const QString &folder, const QStringList 
     if (!m_folder.isValid())
         return;
     m_folderBytes = FieldBytes(folder);
-    std::vector<std::string> patterns;
+    m_filePatterns.clear();
     for (const QString &pattern : filePatterns)
-        patterns.push_back(FieldBytes(pattern));
-    std::vector<UndecodableEntry> entries = UndecodableEntries(m_folderBytes, patterns);
+        m_filePatterns.push_back(FieldBytes(pattern));
+    std::vector<DialogEntry> entries = DialogEntries(m_folderBytes, m_filePatterns);
+    std::erase_if(entries, [](const DialogEntry &entry) { return IsValidUtf8(entry.Name); });
     if (entries.empty())
         return;
     const QModelIndex parent = mapFromSource(m_folder);
@@ -51,6 +59,24 @@ void UndecodableNamesModel::ShowFolder(const QString &folder, const QStringList 
     endInsertRows();
 }
 
+bool UndecodableNamesModel::HandBackLeftOutNames()
+{
+    if (!m_folder.isValid())
+        return false;
+    QFileSystemModel *fileSystem = FileSystem();
+    QSet<QString> listed;
+    for (int row = 0; row < fileSystem->rowCount(m_folder); ++row)
+        listed.insert(fileSystem->fileName(fileSystem->index(row, 0, m_folder)));
+    bool handed = false;
+    for (const DialogEntry &entry : DialogEntries(m_folderBytes, m_filePatterns)) {
+        if (!IsValidUtf8(entry.Name) || listed.contains(FieldText(entry.Name)))
+            continue;
+        // Qt's model takes in a path it is asked for that exists.
+        handed |= fileSystem->index(PathOf(entry.Name)).isValid();
+    }
+    return handed;
+}
+
 bool UndecodableNamesModel::IsAdded(const QModelIndex &index) const
 {
     return index.isValid() && index.model() == this && index.internalPointer() == &kAddedRow;
@@ -58,7 +84,7 @@ bool UndecodableNamesModel::IsAdded(const QModelIndex &index) const
 
 bool UndecodableNamesModel::IsAddedFolder(const QModelIndex &index) const
 {
-    const UndecodableEntry *entry = Entry(index);
+    const DialogEntry *entry = Entry(index);
     return entry != nullptr && entry->IsFolder;
 }
 
@@ -69,7 +95,7 @@ bool UndecodableNamesModel::HoldsAdded(const QModelIndex &parent) const
            QIdentityProxyModel::mapToSource(parent) == m_folder;
 }
 
-const UndecodableEntry *UndecodableNamesModel::Entry(const QModelIndex &index) const
+const DialogEntry *UndecodableNamesModel::Entry(const QModelIndex &index) const
 {
     if (!IsAdded(index))
         return nullptr;
@@ -139,7 +165,7 @@ QModelIndex UndecodableNamesModel::mapToSource(const QModelIndex &proxyIndex) co
 
 QVariant UndecodableNamesModel::data(const QModelIndex &index, int role) const
 {
-    const UndecodableEntry *entry = Entry(index);
+    const DialogEntry *entry = Entry(index);
     if (entry == nullptr)
         return IsAdded(index) ? QVariant() : QIdentityProxyModel::data(index, role);
     const QString name = FieldText(entry->Name);
@@ -174,7 +200,7 @@ QVariant UndecodableNamesModel::data(const QModelIndex &index, int role) const
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         break;
     case QFileSystemModel::FilePathRole:
-        return FieldText(m_folderBytes + (m_folderBytes.ends_with('/') ? "" : "/") + entry->Name);
+        return PathOf(entry->Name);
     case QFileSystemModel::FileNameRole:
         return name;
     }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The file dialogs' view of the file system: Qt's model, which leaves out every name that is not
-// valid UTF-8, with such names of the folder shown added after its own rows.
+// valid UTF-8, with such names of the folder shown added after its own rows. From Qt 6.8 on, Qt's
+// listing of a folder also ends at the first such name, leaving out the valid names the system
+// lists after it; those are handed back to Qt's model, which lists them as its own.
 #pragma once
 
-#include "undecodable_names.h"
+#include "dialog_entries.h"
 
 #include <QIdentityProxyModel>
 #include <QPersistentModelIndex>
@@ -23,6 +25,10 @@ public:
     // Its source must be a QFileSystemModel.
     void ShowFolder(const QString &folder, const QStringList &filePatterns);
 
+    // Asks Qt's model, once it has read the folder shown, for each valid name of it that it left
+    // out; Qt's model then lists it, unsorted. Returns whether there was any.
+    bool HandBackLeftOutNames();
+
     // Whether the row is an added name, and whether it names a folder.
     bool IsAdded(const QModelIndex &index) const;
     bool IsAddedFolder(const QModelIndex &index) const;
@@ -41,10 +47,12 @@ public:
 
 private:
     QFileSystemModel *FileSystem() const;
+    QString PathOf(const std::string &name) const; // of a name in the folder shown
     bool HoldsAdded(const QModelIndex &parent) const;
-    const UndecodableEntry *Entry(const QModelIndex &index) const;
+    const DialogEntry *Entry(const QModelIndex &index) const;
 
     QPersistentModelIndex m_folder; // in the source
     std::string m_folderBytes;
-    std::vector<UndecodableEntry> m_entries;
+    std::vector<std::string> m_filePatterns;
+    std::vector<DialogEntry> m_entries; // those whose names are not valid UTF-8
 };

@@ -5,7 +5,6 @@
 // the search path, started by a stand-in terminal, that records the arguments it receives.
 #include "Unit1.h"
 #include "image_arguments.h"
-#include "quillpress_application.h"
 #include "temp_dir.h"
 #include "window_test_support.h"
 
@@ -82,10 +81,20 @@ QString Shown(const QByteArray &name)
 
 enum class Choice { ClickAndAccept, DoubleClick };
 
-// Answers the dialog that the action opens by clicking the row listed as shown and then its
-// accept button, or by a double click on the row. Returns an empty text when the dialog took the
-// name and closed; otherwise what went wrong, and the dialog is closed.
-QString ChooseInDialog(const std::function<void()> &action, const QString &shown, Choice choice)
+// What a dialog is answered with: the row listed as Row is clicked until the name field holds
+// Field; then TypedAfter is typed at its end, and the dialog accepted with its accept button; or
+// the row is double-clicked until the dialog closes.
+struct Pick
+{
+    QString Row;
+    QString Field;
+    Choice How = Choice::ClickAndAccept;
+    QString TypedAfter = {};
+};
+
+// Answers the dialog that the action opens with the pick. Returns an empty text when the dialog
+// took the name and closed; otherwise what went wrong, and the dialog is closed.
+QString ChooseInDialog(const std::function<void()> &action, const Pick &pick)
 {
     QString failure;
     const WhenModalOpens answer([&](QWidget *dialog) {
@@ -101,26 +110,28 @@ QString ChooseInDialog(const std::function<void()> &action, const QString &shown
         // move under the click: it is clicked until the name field shows its name.
         const bool clicked = QTest::qWaitFor(
             [&] {
-                const QModelIndex row = RowNamed(view, shown);
+                const QModelIndex row = RowNamed(view, pick.Row);
                 if (!row.isValid())
                     return false;
                 view->scrollTo(row);
                 const QPoint at = view->visualRect(row).center();
-                if (choice == Choice::DoubleClick) {
+                if (pick.How == Choice::DoubleClick) {
                     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
                     return !dialog->isVisible();
                 }
                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-                return nameEdit->text() == shown;
+                return nameEdit->text() == pick.Field;
             },
             5000);
         if (!clicked) {
-            failure = "no row listed as \"" + shown + "\" was taken; the name field holds \"" +
+            failure = "no row listed as \"" + pick.Row + "\" was taken; the name field holds \"" +
                       nameEdit->text() + "\"";
             dialog->close();
             return;
         }
-        if (choice == Choice::ClickAndAccept) {
+        if (pick.How == Choice::ClickAndAccept) {
+            nameEdit->end(false);
+            QTest::keyClicks(nameEdit, pick.TypedAfter);
             for (QAbstractButton *button : buttons->buttons()) {
                 if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
                     QTest::mouseClick(button, Qt::LeftButton);
@@ -207,7 +218,7 @@ void NamesAsBytesTest::folderChooserTakesTheClickedName()
 
     TForm1 form;
     form.SelectDirectoryDialog1.FileName = QString::fromStdString(fixture.dir / "start");
-    QCOMPARE(ChooseInDialog([&form] { form.Button1->click(); }, shown, choice), QString());
+    QCOMPARE(ChooseInDialog([&form] { form.Button1->click(); }, {shown, shown, choice}), QString());
     QCOMPARE(form.Label4->text(), size);
     QTest::keyClicks(form.Edit2, QString::fromStdString(output));
     QCOMPARE(BuilderArguments(form.Button3), Recorded(IsoArguments(folder, output)));
@@ -221,25 +232,35 @@ void NamesAsBytesTest::folderChooserTakesTheClickedName()
 void NamesAsBytesTest::saveDialogTakesTheClickedName_data()
 {
     QTest::addColumn<QByteArray>("name");
-    QTest::newRow("Latin-1 image") << QByteArray("M\xfcller.iso");
-    QTest::newRow("UTF-8 image") << QByteArray("Grüße.iso");
+    QTest::addColumn<QString>("typedAfter");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("Latin-1 image")
+        << QByteArray(kLatin1Name) + ".iso" << QString() << QByteArray(kLatin1Name) + ".iso";
+    QTest::newRow("UTF-8 image") << QByteArray("Grüße.iso") << QString() << QByteArray("Grüße.iso");
+    // A folder that cannot be entered puts its name into the field, for the image's to follow.
+    QTest::newRow("in a Latin-1 folder")
+        << QByteArray(kLatin1Name) << QString("x.iso") << QByteArray(kLatin1Name) + "/x.iso";
 }
 
 void NamesAsBytesTest::saveDialogTakesTheClickedName()
 {
     QFETCH(QByteArray, name);
+    QFETCH(QString, typedAfter);
+    QFETCH(QByteArray, output);
     const Fixture fixture;
     const std::string folder = fixture.dir / "Grüße";
-    const std::string output = fixture.dir / name.toStdString();
+    const std::string outputPath = fixture.dir / output.toStdString();
     const QString shown = Shown(name);
+    const QString field = typedAfter.isEmpty() ? shown : shown + '/';
 
     TForm1 form;
     form.SaveDialog1.FileName = QString::fromStdString(fixture.dir / "start.iso");
-    QCOMPARE(ChooseInDialog([&form] { form.Button2->click(); }, shown, Choice::ClickAndAccept),
+    QCOMPARE(ChooseInDialog([&form] { form.Button2->click(); },
+                            {shown, field, Choice::ClickAndAccept, typedAfter}),
              QString());
     form.Edit1->setText(QString::fromStdString(folder));
-    QCOMPARE(BuilderArguments(form.Button3), Recorded(IsoArguments(folder, output)));
-    QCOMPARE(BuilderArguments(form.Button6), Recorded(VideoDvdArguments(folder, output)));
+    QCOMPARE(BuilderArguments(form.Button3), Recorded(IsoArguments(folder, outputPath)));
+    QCOMPARE(BuilderArguments(form.Button6), Recorded(VideoDvdArguments(folder, outputPath)));
 }
 
 void NamesAsBytesTest::charsetLineReachesTheBuilder()
@@ -259,15 +280,9 @@ void NamesAsBytesTest::charsetLineReachesTheBuilder()
 
 int main(int argc, char **argv)
 {
-    // Qt's file dialogs would keep their state for the user in this folder.
-    const TempDir configHome;
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(configHome.Path()));
-    QuillpressApplication application(argc, argv);
     // The dialogs read their folders in the background: they may take a few seconds on a busy
     // machine before a row can be clicked.
-    const ModalWindowBound bound(std::chrono::seconds(8));
-    NamesAsBytesTest test;
-    return QTest::qExec(&test, argc, argv);
+    return RunWindowTest<NamesAsBytesTest>(argc, argv, std::chrono::seconds(8));
 }
 
 #include "names_as_bytes_test.moc"

@@ -91,12 +91,14 @@ private:
 // The main of a window test program: the application made as the program makes it, with Qt's
 // saved dialog state in a folder of its own (XDG_CONFIG_HOME, which Qt reads when the application
 // is made), every modal window bounded, and the functions of a Test run.
-template <typename Test> int RunWindowTest(int argc, char **argv)
+template <typename Test>
+int RunWindowTest(int argc, char **argv,
+                  std::chrono::seconds modalBound = ModalWindowBound::kDefaultBound)
 {
     const TempDir configHome;
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(configHome.Path()));
     QuillpressApplication application(argc, argv);
-    const ModalWindowBound bound;
+    const ModalWindowBound bound(modalBound);
     Test test;
     return QTest::qExec(&test, argc, argv);
 }

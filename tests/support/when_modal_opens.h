@@ -37,9 +37,10 @@ class ModalWindowBound
 {
 public:
     using Report = std::function<void(const QString &)>;
+    static constexpr std::chrono::seconds kDefaultBound{2};
+
     // The report is a failure of the running row unless another is given.
-    explicit ModalWindowBound(std::chrono::seconds bound = std::chrono::seconds(2),
-                              Report report = nullptr);
+    explicit ModalWindowBound(std::chrono::seconds bound = kDefaultBound, Report report = nullptr);
     ~ModalWindowBound();
     ModalWindowBound(const ModalWindowBound &) = delete;
     ModalWindowBound &operator=(const ModalWindowBound &) = delete;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "undecodable_names.h"
+#include "dialog_entries.h"
 
-#include "lossless_text.h"
 #include "retry_on_interrupt.h"
 #include "unique_fd.h"
 
@@ -32,10 +31,10 @@ bool Matches(const std::string &name, const std::vector<std::string> &patterns)
 
 } // namespace
 
-std::vector<UndecodableEntry> UndecodableEntries(const std::string &folder,
-                                                 const std::vector<std::string> &filePatterns)
+std::vector<DialogEntry> DialogEntries(const std::string &folder,
+                                       const std::vector<std::string> &filePatterns)
 {
-    std::vector<UndecodableEntry> entries;
+    std::vector<DialogEntry> entries;
     UniqueFd fd(RetryOnInterrupt([&folder] {
         return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     }));
@@ -48,7 +47,7 @@ std::vector<UndecodableEntry> UndecodableEntries(const std::string &folder,
     fd.Release(); // closed with dir
     while (const dirent *entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
-        if (name[0] == '.' || IsValidUtf8(name))
+        if (name[0] == '.')
             continue;
         struct stat status = {};
         if (::fstatat(dirFd, name.c_str(), &status, 0) != 0)
