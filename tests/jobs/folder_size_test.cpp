@@ -65,47 +65,6 @@ int LowestFreeFd()
     return fd;
 }
 
-// Removes a tree whose paths may be longer than PATH_MAX: each subfolder of the folder being
-// emptied is moved up into base, so every name is used relative to a descriptor.
-void RemoveTree(const std::string &base, const std::string &name)
-{
-    const int baseFd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(baseFd, 0);
-    std::vector<std::string> work{name};
-    unsigned moved = 0;
-    while (!work.empty()) {
-        const std::string folder = work.back();
-        work.pop_back();
-        const int fd =
-            ::openat(baseFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            ::unlinkat(baseFd, folder.c_str(), 0);
-            continue;
-        }
-        DIR *dir = ::fdopendir(fd);
-        std::vector<std::string> names;
-        while (const dirent *entry = ::readdir(dir)) {
-            const std::string entryName = entry->d_name;
-            if (entryName != "." && entryName != "..")
-                names.push_back(entryName);
-        }
-        for (const std::string &entryName : names) {
-            struct stat st;
-            if (::fstatat(fd, entryName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISDIR(st.st_mode)) {
-                const std::string target = ".removing-" + std::to_string(moved++);
-                if (::renameat(fd, entryName.c_str(), baseFd, target.c_str()) == 0)
-                    work.push_back(target);
-            } else {
-                ::unlinkat(fd, entryName.c_str(), 0);
-            }
-        }
-        ::closedir(dir);
-        ::unlinkat(baseFd, folder.c_str(), AT_REMOVEDIR);
-    }
-    ::close(baseFd);
-}
-
 // A walk over a few entries takes milliseconds even under the sanitizers; one that has not ended
 // after this long goes round in circles.
 constexpr Clock::duration kSmallTreeBound = std::chrono::seconds(5);
@@ -413,11 +372,11 @@ ByteCount MakeComb(const std::string &base, const std::string &rootName, int dep
     return total;
 }
 
+// The comb is made by MakeComb itself; the temporary folder removes it, however deep.
 class FolderSizeDeepTest : public FolderSizeTest
 {
 protected:
     void SetUp() override {}
-    void TearDown() override { RemoveTree(m_temp.Path(), "root"); }
 };
 
 TEST_F(FolderSizeDeepTest, ChainFarBeyondPathMaxIsSummedInFull)
