@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "file_dialogs.h"
 
+#include "qt_file_dialog_names.h"
+
 #include "dialog_start.h"
 #include "save_path.h"
 
@@ -81,7 +83,7 @@ public:
             setLabelText(QFileDialog::Reject, QStringLiteral("Cancel"));
             // Qt enables the accept button only while the name field names a folder, but the
             // chooser accepts whatever the field holds, a file or a name that does not exist.
-            auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            auto *buttons = findChild<QDialogButtonBox *>(QLatin1String(kButtonBox));
             if (QPushButton *choose = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr) {
                 choose->installEventFilter(new StayEnabled(choose));
                 choose->setEnabled(true);
@@ -97,7 +99,7 @@ public:
 
     void accept() override
     {
-        auto *nameEdit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *nameEdit = findChild<QLineEdit *>(QLatin1String(kFileNameEdit));
         const QString typed = nameEdit != nullptr ? nameEdit->text() : QString();
         const QString path = ResolveTyped(*this, typed);
         if (m_purpose == Purpose::SaveFile) {
@@ -160,7 +162,7 @@ void PathDialog::PrepareStart(QFileDialog &dialog) const
     const DialogStart place = StartingPlace(start.toStdString());
     dialog.setDirectory(Text(place.Folder));
     if (!FileName.isEmpty()) {
-        if (auto *nameEdit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        if (auto *nameEdit = dialog.findChild<QLineEdit *>(QLatin1String(kFileNameEdit)))
             nameEdit->setText(Text(place.Name));
     }
 }
