@@ -2,7 +2,9 @@
 // The main window built from its description, driven in-process on a real X server.
 #include "Unit1.h"
 #include "application_title.h"
+#include "environment.h"
 #include "image_arguments.h"
+#include "qt_file_dialog_names.h"
 #include "quillpress_application.h"
 #include "window_layout.h"
 #include "window_test_support.h"
@@ -205,9 +207,9 @@ void WindowTest::optionItems()
     // Their texts and places are rows of the controls table.
     TForm1 form;
     const auto items = form.option->findChildren<QCheckBox *>();
-    QCOMPARE(items.size(), 3);
-    for (int i = 0; i < 3; ++i) {
-        QCOMPARE(items[i]->objectName(), QString("option%1").arg(i));
+    QCOMPARE(items.size(), qsizetype(kOptionItems.size()));
+    for (int i = 0; i < items.size(); ++i) {
+        QCOMPARE(items[i]->objectName(), QString(kOptionItems[i].Name));
         QVERIFY(items[i]->isEnabled());
         QCOMPARE(form.OptionChecked(i), i == 0);
     }
@@ -321,11 +323,14 @@ void WindowTest::buildButtons_data()
         const QList<QByteArray> arguments =
             c.Message.empty() ? Recorded(TerminalArguments("Burn ISO")) + Recorded(c.Arguments)
                               : QList<QByteArray>();
-        QTest::newRow(c.Name) << QString::fromStdString(c.SourceFolder)
-                              << QString::fromStdString(c.OutputFile)
-                              << QString::fromStdString(c.VolumeLabel)
-                              << QString::fromStdString(c.CharsetText)
-                              << QList<bool>{c.LongJoliet, c.IsoLevel4, c.UdfFormat}
+        QList<bool> ticked;
+        for (const OptionItem &item : kOptionItems)
+            ticked << c.Request.*item.Field;
+        const ImageRequest &request = c.Request;
+        QTest::newRow(c.Name) << QString::fromStdString(request.SourceFolder)
+                              << QString::fromStdString(request.OutputFile)
+                              << QString::fromStdString(request.VolumeLabel)
+                              << QString::fromStdString(request.CharsetText) << ticked
                               << QString::fromStdString(c.Message) << arguments;
     }
 }
@@ -350,9 +355,9 @@ void WindowTest::buildButtons()
         form.Edit3->clear();
         QTest::keyClicks(form.Edit3, label);
         QTest::keyClicks(form.charset, charsetText);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < ticked.size(); ++i) {
             // A check box toggles on its mark or its text, not on the room beyond the text.
-            auto *item = form.findChild<QCheckBox *>(QString("option%1").arg(i));
+            auto *item = form.findChild<QCheckBox *>(kOptionItems[i].Name);
             if (form.OptionChecked(i) != ticked[i])
                 QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(5, item->height() / 2));
             QCOMPARE(form.OptionChecked(i), ticked[i]);
@@ -448,7 +453,7 @@ void WindowTest::injectionProbesRunNothing()
     form.Edit3->setText(probe);
     form.charset->setText(probe);
     form.Button3->click();
-    QList<QByteArray> expected = {"-joliet-long", "-T", "-D", "-rational-rock"};
+    QList<QByteArray> expected = Recorded({"-joliet-long"}) + Recorded(kFixedOptions);
     expected << pieces << "-V" << probe.toUtf8() << "-o" << probe.toUtf8() << probe.toUtf8();
     const QList<QByteArray> isoArguments = terminal.Arguments();
 
@@ -684,15 +689,13 @@ void WindowTest::saveDialog()
     WriteFile(dir / "old.iso", "x");
     MakeDir(dir / "with.dot");
     MakeDir(dir / "folder");
-    const QByteArray savedHome = qgetenv("HOME");
-    qputenv("HOME", QByteArray::fromStdString(dir / "with.dot"));
+    const ScopedEnv home("HOME", dir / "with.dot");
 
     TForm1 form;
     form.SaveDialog1.FileName = QString::fromStdString(dir / "start");
     // The size shown for the folder chosen last stays.
     form.Label4->setText(kShownSize);
     const QString failure = TypeIntoDialog([&form] { form.Button2->click(); }, typed, answer);
-    qputenv("HOME", savedHome);
     QCOMPARE(failure, QString());
     QCOMPARE(form.Edit2->text(), QString::fromStdString(dir.Path()) + "/" + expectedRelative);
     QCOMPARE(form.Label4->text(), kShownSize);
@@ -726,7 +729,7 @@ void WindowTest::saveDialogListsFoldersAndIsoFiles()
     {
         FileDialogWatch watch;
         const WhenModalOpens look([&listed, &failure, &watch](QWidget *dialog) {
-            auto *view = dialog->findChild<QAbstractItemView *>("listView");
+            auto *view = dialog->findChild<QAbstractItemView *>(kListView);
             // The folder is read in the background; what it lists is taken once it is read.
             if (view != nullptr && watch.WaitUntilReady(*dialog, failure)) {
                 for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
@@ -806,7 +809,7 @@ void WindowTest::dialogsCloseTheirCompletionList()
     {
         FileDialogWatch watch;
         const WhenModalOpens answer([&failure, &listLeftOpen, &watch](QWidget *opened) {
-            auto *nameEdit = opened->findChild<QLineEdit *>("fileNameEdit");
+            auto *nameEdit = opened->findChild<QLineEdit *>(kFileNameEdit);
             if (nameEdit == nullptr || !watch.WaitUntilReady(*opened, failure)) {
                 opened->close();
                 return;
@@ -874,7 +877,7 @@ void WindowTest::dialogsKeepNoSettings()
                     seen.Folder = fileDialog->directory().absolutePath();
                     seen.History = fileDialog->history();
                     seen.Sidebar = fileDialog->sidebarUrls();
-                    if (auto *list = fileDialog->findChild<QAbstractButton *>("listModeButton"))
+                    if (auto *list = fileDialog->findChild<QAbstractButton *>(kListModeButton))
                         QTest::mouseClick(list, Qt::LeftButton);
                 }
                 QTest::keyClick(opened, Qt::Key_Escape);
