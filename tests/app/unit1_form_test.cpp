@@ -133,15 +133,16 @@ void Unit1FormTest::tabOrder()
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QStringList expected = {"Edit1",   "Button1", "Edit2",   "Button2", "Edit3",
+                                  "charset", "option0", "option1", "option2", "Button3",
+                                  "Button4", "Button5", "Button6"};
     form.Edit1->setFocus();
     QStringList order{form.focusWidget()->objectName()};
-    for (int i = 0; i < 12; ++i) {
+    while (order.size() < expected.size()) {
         QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
         order << form.focusWidget()->objectName();
     }
-    QCOMPARE(order,
-             QStringList({"Edit1", "Button1", "Edit2", "Button2", "Edit3", "charset", "option0",
-                          "option1", "option2", "Button3", "Button4", "Button5", "Button6"}));
+    QCOMPARE(order, expected);
 }
 
 void Unit1FormTest::onlyCharsetHasAHint()
