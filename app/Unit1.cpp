@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVariant>
 
 #include <stdexcept>
 
@@ -49,9 +50,34 @@ std::string Bytes(const QLineEdit *field)
     return FieldBytes(field->text());
 }
 
+// A dialog's setting as the description gives it; throws, as Find does, when it gives none.
 QString DialogSetting(const QWidget &form, const char *name)
 {
-    return form.property(name).toString();
+    const QVariant setting = form.property(name);
+    if (!setting.isValid())
+        throw std::runtime_error(std::string("The window's description has no setting ") + name);
+    return setting.toString();
+}
+
+// The items of the check group `option`, in their order, each with the request field it sets.
+const struct
+{
+    const char *Name;
+    bool ImageRequest::*Field;
+} kOptionItems[] = {
+    {"option0", &ImageRequest::LongJoliet},
+    {"option1", &ImageRequest::IsoLevel4},
+    {"option2", &ImageRequest::UdfFormat},
+};
+
+// The message of a failed input check in a box, or else the job in the terminal.
+void ShowOrRun(const BuildOutcome &outcome)
+{
+    if (!outcome.Message.empty()) {
+        ShowMessageBox(Text(outcome.Message));
+        return;
+    }
+    RunInTerminal(outcome.Job);
 }
 
 } // namespace
@@ -80,8 +106,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
         Button4 = Find<QPushButton>(*this, "Button4");
         Button5 = Find<QPushButton>(*this, "Button5");
         Button6 = Find<QPushButton>(*this, "Button6");
-        for (int i = 0; i < 3; ++i)
-            OptionItem(i);
+        for (const auto &item : kOptionItems)
+            m_optionItems.push_back(Find<QCheckBox>(*option, item.Name));
 
         SelectDirectoryDialog1.Title = DialogSetting(*this, "SelectDirectoryDialog1.Title");
         SaveDialog1.Title = DialogSetting(*this, "SaveDialog1.Title");
@@ -101,20 +127,14 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
-QCheckBox *TForm1::OptionItem(int index) const
-{
-    static const char *const names[] = {"option0", "option1", "option2"};
-    return Find<QCheckBox>(*option, names[index]);
-}
-
 bool TForm1::OptionChecked(int index) const
 {
-    return OptionItem(index)->isChecked();
+    return m_optionItems.at(index)->isChecked();
 }
 
 void TForm1::SetOptionChecked(int index, bool checked)
 {
-    OptionItem(index)->setChecked(checked);
+    m_optionItems.at(index)->setChecked(checked);
 }
 
 void TForm1::Form1Create()
@@ -146,15 +166,9 @@ void TForm1::Button3Click()
     request.OutputFile = Bytes(Edit2);
     request.VolumeLabel = Bytes(Edit3);
     request.CharsetText = Bytes(charset);
-    request.LongJoliet = OptionChecked(0);
-    request.IsoLevel4 = OptionChecked(1);
-    request.UdfFormat = OptionChecked(2);
-    const BuildOutcome outcome = BuildIsoJob(request);
-    if (!outcome.Message.empty()) {
-        ShowMessageBox(Text(outcome.Message));
-        return;
-    }
-    RunInTerminal(outcome.Job);
+    for (qsizetype i = 0; i < m_optionItems.size(); ++i)
+        request.*kOptionItems[i].Field = m_optionItems[i]->isChecked();
+    ShowOrRun(BuildIsoJob(request));
 }
 
 void TForm1::Button4Click()
@@ -169,10 +183,5 @@ void TForm1::Button5Click()
 
 void TForm1::Button6Click()
 {
-    const BuildOutcome outcome = BuildVideoDvdJob(Bytes(Edit1), Bytes(Edit2));
-    if (!outcome.Message.empty()) {
-        ShowMessageBox(Text(outcome.Message));
-        return;
-    }
-    RunInTerminal(outcome.Job);
+    ShowOrRun(BuildVideoDvdJob(Bytes(Edit1), Bytes(Edit2)));
 }

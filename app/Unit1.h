@@ -4,6 +4,7 @@
 
 #include "file_dialogs.h"
 
+#include <QList>
 #include <QWidget>
 
 class QCheckBox;
@@ -41,7 +42,7 @@ public:
     SelectDirectoryDialog SelectDirectoryDialog1;
     SaveDialog SaveDialog1;
 
-    // The ticked state of an item of the check group `option`, by its index 0 to 2.
+    // The ticked state of an item of the check group `option`, by its index in the group.
     bool OptionChecked(int index) const;
     void SetOptionChecked(int index, bool checked);
 
@@ -59,7 +60,7 @@ public Q_SLOTS:
     void Button6Click();
 
 private:
-    QCheckBox *OptionItem(int index) const;
+    QList<QCheckBox *> m_optionItems;
 };
 
 // The main window while it exists; empty before its creation and after a failed one.

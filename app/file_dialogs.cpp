@@ -2,6 +2,7 @@
 #include "file_dialogs.h"
 
 #include "field_text.h"
+#include "qt_file_dialog_names.h"
 #include "undecodable_names_in_dialog.h"
 
 #include "dialog_start.h"
@@ -79,7 +80,7 @@ public:
             setLabelText(QFileDialog::Reject, QStringLiteral("Cancel"));
             // Qt enables the accept button only while the name field names a folder, but the
             // chooser accepts whatever the field holds, a file or a name that does not exist.
-            auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            auto *buttons = findChild<QDialogButtonBox *>(QLatin1String(kButtonBox));
             if (QPushButton *choose = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr) {
                 choose->installEventFilter(new StayEnabled(choose));
                 choose->setEnabled(true);
@@ -102,7 +103,7 @@ public:
 
     void accept() override
     {
-        auto *nameEdit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *nameEdit = findChild<QLineEdit *>(QLatin1String(kFileNameEdit));
         const QString typed = nameEdit != nullptr ? nameEdit->text() : QString();
         const QString path = ResolveTyped(*this, typed);
         if (m_purpose == Purpose::SaveFile) {
@@ -166,7 +167,7 @@ void PathDialog::PrepareStart(QFileDialog &dialog) const
     const DialogStart place = StartingPlace(FieldBytes(start));
     dialog.setDirectory(FieldText(place.Folder));
     if (!FileName.isEmpty()) {
-        if (auto *nameEdit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        if (auto *nameEdit = dialog.findChild<QLineEdit *>(QLatin1String(kFileNameEdit)))
             nameEdit->setText(FieldText(place.Name));
     }
 }

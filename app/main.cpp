@@ -3,6 +3,8 @@
 #include "quillpress_application.h"
 #include "session_bus.h"
 
+#include <QAccessible>
+
 #include <cstdlib>
 #include <vector>
 
@@ -12,10 +14,16 @@ int main(int argc, char **argv)
     // own options out of them, so both outlive the application.
     std::vector<char *> arguments = WithX11Platform(argc, argv, std::getenv("QT_QPA_PLATFORM"));
     int count = static_cast<int>(arguments.size()) - 1;
-    // Held while the application is built: Qt's X11 platform services (Qt 6.8, Debian 13) and its
-    // accessibility bridge ask for the session bus there, and none is to be started for them.
+    // No session bus is to be started for the program: one started through X11 would outlive
+    // it. Two parts of Qt connect to the bus once, when first asked: its X11 platform services
+    // (Qt 6.8, Debian 13) while the application is built, and its accessibility bridge when
+    // first asked whether it is active, which is asked here before the window is built. Both
+    // happen while NoBusStarted is held, which lets them find the user's bus or none; with the
+    // user's bus, screen readers reach the window as before. The shell and the terminal get
+    // the environment as it was.
     NoBusStarted noBus;
     QuillpressApplication application(count, arguments.data());
+    QAccessible::isActive();
     noBus.End();
     return application.Run();
 }

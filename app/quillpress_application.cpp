@@ -5,7 +5,6 @@
 #include "file_dialogs.h"
 #include "message_boxes.h"
 
-#include <QAccessible>
 #include <QIcon>
 
 #include <cstdint>
@@ -88,11 +87,6 @@ QuillpressApplication::QuillpressApplication(int &argc, char **argv) : QApplicat
     // names the desktop entry through which the desktop matches it to its launcher.
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillpress.png")));
     setDesktopFileName(QStringLiteral("quillpress"));
-    // Qt's accessibility bridge connects to the session bus once, when it is first asked for. It
-    // is asked here, before the window is built, while main holds NoBusStarted, so that no bus is
-    // started for it when the user has none; with the user's bus, screen readers reach the window
-    // as before.
-    QAccessible::isActive();
 }
 
 int QuillpressApplication::Run()

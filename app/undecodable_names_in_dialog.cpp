@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "undecodable_names_in_dialog.h"
 
+#include "qt_file_dialog_names.h"
 #include "undecodable_names_model.h"
 
 #include <QAbstractItemView>
@@ -31,9 +32,9 @@ QStringList Patterns(const QString &filter)
 UndecodableNamesInDialog::UndecodableNamesInDialog(QFileDialog &dialog, Purpose purpose)
     : QObject(&dialog), m_dialog(dialog), m_purpose(purpose),
       m_model(new UndecodableNamesModel(this)),
-      m_nameEdit(dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))),
-      m_views{dialog.findChild<QAbstractItemView *>(QStringLiteral("listView")),
-              dialog.findChild<QAbstractItemView *>(QStringLiteral("treeView"))}
+      m_nameEdit(dialog.findChild<QLineEdit *>(QLatin1String(kFileNameEdit))),
+      m_views{dialog.findChild<QAbstractItemView *>(QLatin1String(kListView)),
+              dialog.findChild<QAbstractItemView *>(QLatin1String(kTreeView))}
 {
     dialog.setProxyModel(m_model);
     connect(static_cast<QFileSystemModel *>(m_model->sourceModel()),

@@ -5,6 +5,7 @@
 // with 1 when any of them grew (memory: by 1 MiB or more) or a step did not do what it should.
 #include "Unit1.h"
 #include "folder_size.h"
+#include "qt_file_dialog_names.h"
 #include "quillpress_application.h"
 
 #include "child_process.h"
@@ -202,7 +203,7 @@ bool ChooseFolders(TForm1 &window, const std::string &tree, const std::string &e
         if (dialog == nullptr || !dialog->isVisible())
             return;
         waitingForDialog = false;
-        auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *nameEdit = dialog->findChild<QLineEdit *>(kFileNameEdit);
         if (nameEdit == nullptr) {
             ++unanswerable;
             dialog->close();

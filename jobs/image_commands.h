@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-// The window's values at the press of a build button, taken exactly as they stand.
+// The window's values at the press of a build button, taken exactly as they stand. Every field
+// has its default written out, so that a request written with designated initialisers may leave
+// out any of them without a warning.
 struct ImageRequest
 {
-    std::string SourceFolder;
-    std::string OutputFile;
-    std::string VolumeLabel;
-    std::string CharsetText;
+    std::string SourceFolder = {};
+    std::string OutputFile = {};
+    std::string VolumeLabel = {};
+    std::string CharsetText = {};
     bool LongJoliet = false;
     bool IsoLevel4 = false;
     bool UdfFormat = false;

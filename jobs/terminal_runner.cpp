@@ -8,7 +8,7 @@
 
 extern char **environ;
 
-int RunInTerminal(const TerminalJob &job)
+std::string TerminalCommandLine(const TerminalJob &job)
 {
     std::vector<std::string> words = {"xterm", "-T", job.WindowTitle, "-hold", "-e", job.Program};
     words.insert(words.end(), job.Arguments.begin(), job.Arguments.end());
@@ -19,7 +19,12 @@ int RunInTerminal(const TerminalJob &job)
             commandLine += ' ';
         commandLine += QuoteForShell(word);
     }
-    return RunShellCommand(commandLine);
+    return commandLine;
+}
+
+void RunInTerminal(const TerminalJob &job)
+{
+    RunShellCommand(TerminalCommandLine(job));
 }
 
 int RunShellCommand(const std::string &commandLine)

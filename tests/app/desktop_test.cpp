@@ -3,6 +3,7 @@
 // GTK, KDE; CMake names it in QT_QPA_PLATFORMTHEME): the mnemonics of every dialog, the About
 // box at the desktops' fonts, and the window's icon.
 #include "Unit1.h"
+#include "qt_file_dialog_names.h"
 #include "quillpress_application.h"
 #include "temp_dir.h"
 #include "when_modal_opens.h"
@@ -186,12 +187,13 @@ void DesktopTest::altCChoosesTheFolder()
     form.SelectDirectoryDialog1.FileName = QString::fromStdString(dir / "tree");
     bool closed = false;
     {
-        const WhenModalOpens answer([&closed](QWidget *dialog) {
-            // The chooser fills its name field with the starting name once it has read its
-            // folder.
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            if (!QTest::qWaitFor([name] { return name != nullptr && name->text() == "tree"; },
-                                 2000))
+        FileDialogWatch watch;
+        const WhenModalOpens answer([&closed, &watch](QWidget *dialog) {
+            QString failure;
+            if (!watch.WaitUntilReady(*dialog, failure))
+                QTest::qFail(qPrintable(failure), __FILE__, __LINE__);
+            auto *name = dialog->findChild<QLineEdit *>(kFileNameEdit);
+            if (name == nullptr || name->text() != "tree")
                 QTest::qFail("the chooser did not show its starting name", __FILE__, __LINE__);
             // A mnemonic works in the active window.
             dialog->activateWindow();

@@ -17,9 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,12 +34,7 @@ std::vector<pid_t> ProcessesMentioning(const std::string &text)
 {
     std::vector<pid_t> found;
     for (const pid_t pid : ProcessIds()) {
-        // A process may end while it is read; the stream then stops (an iterator over its buffer
-        // would throw).
-        std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-        std::ostringstream commandLine;
-        commandLine << in.rdbuf();
-        if (commandLine.str().find(text) != std::string::npos)
+        if (CommandLineOf(pid).find(text) != std::string::npos)
             found.push_back(pid);
     }
     return found;

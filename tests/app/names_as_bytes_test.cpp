@@ -5,6 +5,7 @@
 // the search path, started by a stand-in terminal, that records the arguments it receives.
 #include "Unit1.h"
 #include "image_arguments.h"
+#include "qt_file_dialog_names.h"
 #include "temp_dir.h"
 #include "window_test_support.h"
 
@@ -54,7 +55,7 @@ QAbstractItemView *ShownView(QWidget *dialog)
 {
     for (auto *view : dialog->findChildren<QAbstractItemView *>()) {
         const QString name = view->objectName();
-        if ((name == "listView" || name == "treeView") && view->isVisible())
+        if ((name == kListView || name == kTreeView) && view->isVisible())
             return view;
     }
     return nullptr;
@@ -99,8 +100,8 @@ QString ChooseInDialog(const std::function<void()> &action, const Pick &pick)
     QString failure;
     const WhenModalOpens answer([&](QWidget *dialog) {
         QAbstractItemView *view = ShownView(dialog);
-        auto *nameEdit = dialog->findChild<QLineEdit *>("fileNameEdit");
-        auto *buttons = dialog->findChild<QDialogButtonBox *>("buttonBox");
+        auto *nameEdit = dialog->findChild<QLineEdit *>(kFileNameEdit);
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(kButtonBox);
         if (view == nullptr || nameEdit == nullptr || buttons == nullptr) {
             failure = "the dialog has no shown list, name field or buttons";
             dialog->close();

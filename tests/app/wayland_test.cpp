@@ -2,9 +2,11 @@
 // The program started as a process of its own on a Wayland desktop: a headless Weston of the
 // test's own beside the X server in DISPLAY, with the variables such a session sets. The window
 // goes to the X server unless the user names another platform.
+#include "environment.h"
 #include "started_program.h"
 #include "temp_dir.h"
 #include "wait_until.h"
+#include "window_layout.h"
 #include "x_windows.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +20,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-extern char **environ;
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -29,15 +29,9 @@ using namespace std::chrono_literals;
 const std::string kTitleRequest = "set_title(\"Quillpress\")";
 
 // What a Wayland session tells its programs, and what would tell Qt otherwise.
-bool IsSessionVariable(const std::string &variable)
-{
-    for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE",
-                             "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP"}) {
-        if (variable.starts_with(std::string(name) + "="))
-            return true;
-    }
-    return false;
-}
+const std::vector<std::string> kSessionVariables = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY",
+                                                    "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",
+                                                    "XDG_SESSION_DESKTOP"};
 
 // A headless Weston listening in a runtime folder of its own, libwayland's log of every request
 // of its clients (WAYLAND_DEBUG=server) in its errors file. Stopped, and killed if it does not
@@ -48,12 +42,9 @@ public:
     Compositor()
     {
         ::chmod(m_dir.Path().c_str(), 0700);
-        std::vector<std::string> environment;
-        for (char **entry = environ; *entry != nullptr; ++entry) {
-            const std::string variable = *entry;
-            if (!IsSessionVariable(variable) && !variable.starts_with("XDG_RUNTIME_DIR="))
-                environment.push_back(variable);
-        }
+        std::vector<std::string> names = kSessionVariables;
+        names.push_back("XDG_RUNTIME_DIR");
+        std::vector<std::string> environment = EnvironmentWithout(names);
         environment.push_back("XDG_RUNTIME_DIR=" + m_dir.Path());
         environment.push_back("WAYLAND_DEBUG=server");
         m_weston.emplace(std::vector<std::string>{"weston", "--backend=headless-backend.so",
@@ -105,11 +96,8 @@ public:
         std::filesystem::copy_file(QUILLPRESS_EXECUTABLE, copy);
         std::vector<std::string> words = {copy};
         words.insert(words.end(), options.begin(), options.end());
-        std::vector<std::string> environment;
-        for (const std::string &variable : ProgramEnvironment(m_dir)) {
-            if (!IsSessionVariable(variable))
-                environment.push_back(variable);
-        }
+        std::vector<std::string> environment =
+            Without(ProgramEnvironment(m_dir), kSessionVariables);
         environment.push_back("XDG_SESSION_TYPE=wayland");
         environment.push_back("WAYLAND_DISPLAY=" + compositor.Socket());
         if (platformVariable)
@@ -175,7 +163,9 @@ TEST_P(WaylandDesktopTest, ShowsTheWindowOnX11UnlessThePlatformIsNamed)
             20s);
         ASSERT_FALSE(found.empty()) << "no X window titled Quillpress\n" << program.Errors();
         const std::string geometry = XServer::Get().Geometry(found.front());
-        EXPECT_TRUE(geometry.starts_with("332,178 ")) << geometry;
+        const std::string place =
+            std::to_string(kWindowPlace.X) + "," + std::to_string(kWindowPlace.Y) + " ";
+        EXPECT_TRUE(geometry.starts_with(place)) << geometry;
         EXPECT_EQ(compositor.Log().find(kTitleRequest), std::string::npos)
             << "the window was made on Wayland too";
     } else {

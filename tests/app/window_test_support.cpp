@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "window_test_support.h"
 
+#include "qt_file_dialog_names.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -72,7 +74,7 @@ bool FileDialogWatch::WaitUntilReady(QWidget &modal, QString &failure)
     }
     const QFileDialog &dialog = *fileDialog;
     const QString folder = QDir::cleanPath(dialog.directory().absolutePath());
-    const auto *nameEdit = dialog.findChild<QLineEdit *>("fileNameEdit");
+    const auto *nameEdit = dialog.findChild<QLineEdit *>(kFileNameEdit);
     const auto ready = [&] {
         return m_read.contains(folder) && nameEdit != nullptr && nameEdit->hasFocus();
     };
@@ -93,8 +95,8 @@ QString TypeIntoDialog(const std::function<void()> &action, const QString &text,
     QString failure;
     FileDialogWatch watch;
     const WhenModalOpens answerIt([text, answer, &failure, &watch](QWidget *dialog) {
-        auto *nameEdit = dialog->findChild<QLineEdit *>("fileNameEdit");
-        auto *buttons = dialog->findChild<QDialogButtonBox *>("buttonBox");
+        auto *nameEdit = dialog->findChild<QLineEdit *>(kFileNameEdit);
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(kButtonBox);
         if (nameEdit == nullptr || buttons == nullptr) {
             failure = "the dialog has no name field or no buttons";
             dialog->close();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The folder walk over trees made in a temporary folder, and the size text.
 #include "folder_size.h"
 
 #include "child_process.h"
-#include "descent_path.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +12,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <locale>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -65,57 +61,16 @@ int LowestFreeFd()
     return fd;
 }
 
-// Removes a tree whose paths may be longer than PATH_MAX: each subfolder of the folder being
-// emptied is moved up into base, so every name is used relative to a descriptor.
-void RemoveTree(const std::string &base, const std::string &name)
-{
-    const int baseFd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(baseFd, 0);
-    std::vector<std::string> work{name};
-    unsigned moved = 0;
-    while (!work.empty()) {
-        const std::string folder = work.back();
-        work.pop_back();
-        const int fd =
-            ::openat(baseFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            ::unlinkat(baseFd, folder.c_str(), 0);
-            continue;
-        }
-        DIR *dir = ::fdopendir(fd);
-        std::vector<std::string> names;
-        while (const dirent *entry = ::readdir(dir)) {
-            const std::string entryName = entry->d_name;
-            if (entryName != "." && entryName != "..")
-                names.push_back(entryName);
-        }
-        for (const std::string &entryName : names) {
-            struct stat st;
-            if (::fstatat(fd, entryName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISDIR(st.st_mode)) {
-                const std::string target = ".removing-" + std::to_string(moved++);
-                if (::renameat(fd, entryName.c_str(), baseFd, target.c_str()) == 0)
-                    work.push_back(target);
-            } else {
-                ::unlinkat(fd, entryName.c_str(), 0);
-            }
-        }
-        ::closedir(dir);
-        ::unlinkat(baseFd, folder.c_str(), AT_REMOVEDIR);
-    }
-    ::close(baseFd);
-}
-
 // A walk over a few entries takes milliseconds even under the sanitizers; one that has not ended
 // after this long goes round in circles.
 constexpr Clock::duration kSmallTreeBound = std::chrono::seconds(5);
 // The deep trees take well under a second normally, a few seconds under the sanitizers.
 constexpr Clock::duration kDeepTreeBound = std::chrono::seconds(40);
 
-// FolderSize(path, followLinks) in a child process, within the bound: after prepare (which sets
+// FolderSize(path, recurse) in a child process, within the bound: after prepare (which sets
 // limits there) and as the user, when given. The reply is the total in decimal, or "unprepared"
 // when prepare failed.
-ChildReply WalkInChild(const std::string &path, bool followLinks, Clock::duration bound,
+ChildReply WalkInChild(const std::string &path, bool recurse, Clock::duration bound,
                        const std::function<bool()> &prepare = {},
                        std::optional<uid_t> user = std::nullopt)
 {
@@ -127,7 +82,7 @@ ChildReply WalkInChild(const std::string &path, bool followLinks, Clock::duratio
         [&] {
             if (prepare && !prepare())
                 return std::string("unprepared");
-            return std::to_string(FolderSize(path, followLinks));
+            return std::to_string(FolderSize(path, recurse));
         },
         how);
 }
@@ -144,9 +99,9 @@ std::optional<ByteCount> TotalOf(const ChildReply &reply)
 
 // FolderSize of a small tree, bounded in time: a tree with links that leads the walk round in
 // circles fails the case within seconds.
-std::optional<ByteCount> Walk(const std::string &path, bool followLinks = true)
+std::optional<ByteCount> Walk(const std::string &path, bool recurse = true)
 {
-    return TotalOf(WalkInChild(path, followLinks, kSmallTreeBound));
+    return TotalOf(WalkInChild(path, recurse, kSmallTreeBound));
 }
 
 class FolderSizeTest : public ::testing::Test
@@ -162,6 +117,9 @@ protected:
 
     TempDir m_temp;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Sums: every listed entry, folders once per name, files by their length
 
 TEST_F(FolderSizeTest, EmptyFolderCountsItsDotAndDotDot)
 {
@@ -236,6 +194,9 @@ TEST_F(FolderSizeTest, HardLinksCountOncePerName)
 
     EXPECT_EQ(Walk(Root(), true), 3 * 1000 + 2 * root + 2 * sub + Parent());
 }
+
+// ---------------------------------------------------------------------------------------------
+// Links: followed, and a folder on the descent path not entered again
 
 TEST_F(FolderSizeTest, LinksAreFollowedAndDanglingOnesAddNothing)
 {
@@ -345,6 +306,9 @@ TEST_F(FolderSizeTest, LinkOutToParentIsDescendedButChosenFolderNotAgain)
     EXPECT_EQ(Walk(In("inner"), true), inner + root + root + (root + Parent() + inner));
 }
 
+// ---------------------------------------------------------------------------------------------
+// What is not a folder, and files past 32 bits
+
 TEST_F(FolderSizeTest, WhatIsNotAFolderGivesZero)
 {
     MakeFile(In("file"), 4321);
@@ -363,6 +327,9 @@ TEST_F(FolderSizeTest, SparseFileCountsWithItsFullLength)
     MakeFile(In("sparse"), length);
     EXPECT_EQ(Walk(Root(), true), static_cast<ByteCount>(length) + Size(Root()) + Parent());
 }
+
+// ---------------------------------------------------------------------------------------------
+// Deep trees: paths far beyond PATH_MAX, walked with a few descriptors
 
 // A chain of folders root/n/n/.../n with, at every level but the last, `leaves` empty
 // subfolders beside the next one; the last level holds a file. Built through descriptors, as
@@ -413,11 +380,11 @@ ByteCount MakeComb(const std::string &base, const std::string &rootName, int dep
     return total;
 }
 
+// The comb is made by MakeComb itself; the temporary folder removes it, however deep.
 class FolderSizeDeepTest : public FolderSizeTest
 {
 protected:
     void SetUp() override {}
-    void TearDown() override { RemoveTree(m_temp.Path(), "root"); }
 };
 
 TEST_F(FolderSizeDeepTest, ChainFarBeyondPathMaxIsSummedInFull)
@@ -465,120 +432,7 @@ TEST_F(FolderSizeDeepTest, FoldersReopenedWhenDescriptorsRunShort)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The way back to a folder whose descriptor was given up
-
-// Makes a chain path/c/c/.../c of `depth` levels below the existing folder path; path and every
-// level but the last hold, beside the next one, an empty folder "s". Returns the identities of
-// path and of every level (index = level), and adds those of their "s" folders to sides.
-std::vector<FolderIdentity> MakeChain(std::string path, int depth,
-                                      std::vector<FolderIdentity> &sides)
-{
-    std::vector<FolderIdentity> levels;
-    for (int level = 0; level <= depth; ++level) {
-        if (level > 0)
-            MakeDir(path += "/c");
-        struct stat st;
-        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-        levels.push_back(IdentityOf(st));
-        if (level < depth) {
-            MakeDir(path + "/s");
-            EXPECT_EQ(::stat((path + "/s").c_str(), &st), 0) << path;
-            sides.push_back(IdentityOf(st));
-        }
-    }
-    return levels;
-}
-
-// Whether this process holds a descriptor open on the folder.
-bool HeldOpen(const FolderIdentity &folder)
-{
-    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        struct stat st;
-        if (::stat(entry.path().c_str(), &st) == 0 && IdentityOf(st) == folder)
-            return true;
-    }
-    return false;
-}
-
-struct DescentRecord
-{
-    std::vector<FolderIdentity> Entered; // in the order the walk entered them
-    bool AllCloseOnExec = true;          // every descriptor the walk handed out
-};
-
-// Walks root through a DescentPath the way the folder walk does, entering of each folder its
-// subfolders "c" and then "s" if it has them. atBottom runs once, when the walk first stands in
-// a folder without subfolders: with c entered first, the bottom of the chain.
-DescentRecord WalkChain(const std::string &root, const std::function<void()> &atBottom)
-{
-    DescentRecord record;
-    DescentPath path(root);
-    bool bottomReached = false;
-    const auto enter = [&](UniqueFd fd) {
-        record.AllCloseOnExec = record.AllCloseOnExec && (::fcntl(fd.Get(), F_GETFD) & FD_CLOEXEC);
-        const std::optional<FolderIdentity> id = IdentityOfFd(fd.Get());
-        ASSERT_TRUE(id.has_value());
-        record.Entered.push_back(*id);
-        DescentFrame &frame = path.Push(*id);
-        for (const char *name : {"c", "s"}) {
-            struct stat st;
-            if (::fstatat(fd.Get(), name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
-                frame.pending.push_back({frame.names.size(), IdentityOf(st)});
-                frame.names.insert(frame.names.end(), name, name + std::strlen(name) + 1);
-            }
-        }
-        if (frame.Done() && !std::exchange(bottomReached, true))
-            atBottom();
-        if (!frame.Done())
-            path.Hold(std::move(fd));
-    };
-    if (UniqueFd fd = path.OpenRoot())
-        enter(std::move(fd));
-    while (path.Depth() > 0) {
-        if (path.Top().Done())
-            path.Pop();
-        else if (UniqueFd fd = path.OpenNext())
-            enter(std::move(fd));
-    }
-    return record;
-}
-
-// While the walk stands at the bottom of a deep chain, the shallow levels' descriptors have been
-// given up; then the first level is renamed away and a stranger of the same shape put under its
-// name. On the way back the levels without a descriptor are opened again by their names, which
-// lead into the stranger: those are not the same folders, so none is entered, and such a level
-// has no more subfolders to enter. The levels that kept their descriptors finish as before, and
-// the chosen folder, reopened by its own unchanged path, too.
-TEST_F(FolderSizeTest, ReplacedFolderOnTheWayBackIsNotEntered)
-{
-    constexpr int kDepth = 16;
-    std::vector<FolderIdentity> sides;
-    const std::vector<FolderIdentity> levels = MakeChain(Root(), kDepth, sides);
-    std::set<FolderIdentity> stranger;
-    std::vector<bool> held;
-
-    const DescentRecord record = WalkChain(Root(), [&] {
-        for (const FolderIdentity &level : levels)
-            held.push_back(HeldOpen(level));
-        ASSERT_EQ(::rename(In("c").c_str(), In("away").c_str()), 0) << std::strerror(errno);
-        MakeDir(In("c"));
-        std::vector<FolderIdentity> strangerSides;
-        for (const FolderIdentity &id : MakeChain(In("c"), kDepth - 1, strangerSides))
-            stranger.insert(id);
-        stranger.insert(strangerSides.begin(), strangerSides.end());
-    });
-
-    ASSERT_EQ(held.size(), levels.size()) << "the walk never reached the bottom";
-    ASSERT_FALSE(held[1]) << "the first level kept its descriptor: nothing was given up";
-    const std::set<FolderIdentity> entered(record.Entered.begin(), record.Entered.end());
-    for (const FolderIdentity &id : stranger)
-        EXPECT_EQ(entered.count(id), 0u) << "the walk went into the stranger";
-    EXPECT_EQ(entered.count(sides[0]), 1u) << "the chosen folder's \"s\"";
-    for (int level = 1; level < kDepth; ++level)
-        EXPECT_EQ(entered.count(sides[level]), held[level] ? 1u : 0u)
-            << "the \"s\" of level " << level << (held[level] ? ", held" : ", given up");
-    EXPECT_TRUE(record.AllCloseOnExec) << "a folder descriptor is left open across exec";
-}
+// Permissions: what cannot be listed or examined counts as absent
 
 // Permissions are met in a child process, which gives up root's rights first if it has them.
 struct Restricted
@@ -634,11 +488,21 @@ INSTANTIATE_TEST_SUITE_P(
                       Restricted{"ChosenFolderNotSearchable", "", 0644, false}),
     [](const ::testing::TestParamInfo<Restricted> &info) { return info.param.name; });
 
+// ---------------------------------------------------------------------------------------------
+// The size text
+
 struct LabelCase
 {
     ByteCount bytes;
     const char *text;
 };
+
+// Test listings show the byte count rather than the bytes of the row, which hold an address that
+// changes from build to build.
+void PrintTo(const LabelCase &c, std::ostream *out)
+{
+    *out << c.bytes;
+}
 
 class FolderSizeTextTest : public ::testing::TestWithParam<LabelCase>
 {

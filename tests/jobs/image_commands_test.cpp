@@ -92,16 +92,7 @@ class IsoArgumentsTest : public ::testing::TestWithParam<IsoCase>
 TEST_P(IsoArgumentsTest, ArgumentsInTheFixedOrder)
 {
     const IsoCase &c = GetParam();
-    ImageRequest request;
-    request.SourceFolder = c.SourceFolder;
-    request.OutputFile = c.OutputFile;
-    request.VolumeLabel = c.VolumeLabel;
-    request.CharsetText = c.CharsetText;
-    request.LongJoliet = c.LongJoliet;
-    request.IsoLevel4 = c.IsoLevel4;
-    request.UdfFormat = c.UdfFormat;
-
-    const BuildOutcome outcome = BuildIsoJob(request);
+    const BuildOutcome outcome = BuildIsoJob(c.Request);
     EXPECT_EQ(outcome.Message, c.Message);
     EXPECT_EQ(outcome.Job.WindowTitle, c.Message.empty() ? "Burn ISO" : "");
     EXPECT_EQ(outcome.Job.Program, c.Message.empty() ? "mkisofs" : "");

@@ -3,6 +3,7 @@
 // environment afterwards.
 #include "session_bus.h"
 
+#include "environment.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -35,28 +34,6 @@ struct BusCase
 void PrintTo(const BusCase &c, std::ostream *out)
 {
     *out << c.Name;
-}
-
-std::vector<std::string> Environment()
-{
-    std::vector<std::string> entries;
-    for (char **entry = environ; *entry != nullptr; ++entry)
-        entries.emplace_back(*entry);
-    return entries;
-}
-
-std::optional<std::string> Variable(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-}
-
-void Restore(const char *name, const std::optional<std::string> &value)
-{
-    if (value)
-        ::setenv(name, value->c_str(), 1);
-    else
-        ::unsetenv(name);
 }
 
 // A listening socket at path while the object lives.
@@ -79,26 +56,18 @@ private:
 class SessionBusTest : public ::testing::TestWithParam<BusCase>
 {
 protected:
-    void TearDown() override
-    {
-        Restore("DBUS_SESSION_BUS_ADDRESS", m_savedAddress);
-        Restore("XDG_RUNTIME_DIR", m_savedRuntime);
-    }
-
     TempDir m_runtime;
-    const std::optional<std::string> m_savedAddress = Variable("DBUS_SESSION_BUS_ADDRESS");
-    const std::optional<std::string> m_savedRuntime = Variable("XDG_RUNTIME_DIR");
 };
 
 TEST_P(SessionBusTest, AddressWhileConnectingAndTheEnvironmentAfter)
 {
     const BusCase &c = GetParam();
-    Restore("DBUS_SESSION_BUS_ADDRESS", c.Address);
-    ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+    const ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", c.Address);
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", m_runtime.Path());
     std::optional<Listening> bus;
     if (c.RuntimeBus)
         bus.emplace(m_runtime / "bus");
-    const std::vector<std::string> before = Environment();
+    const std::vector<std::string> before = EnvironmentWithout();
 
     std::optional<std::string> seen;
     {
@@ -109,7 +78,7 @@ TEST_P(SessionBusTest, AddressWhileConnectingAndTheEnvironmentAfter)
             ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=found", 1);
     }
     EXPECT_EQ(seen, c.Seen);
-    EXPECT_EQ(Environment(), before);
+    EXPECT_EQ(EnvironmentWithout(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

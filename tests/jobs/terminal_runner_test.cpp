@@ -4,6 +4,8 @@
 #include "terminal_runner.h"
 
 #include "child_process.h"
+#include "environment.h"
+#include "image_arguments.h"
 #include "stand_in.h"
 #include "temp_dir.h"
 
@@ -26,33 +28,6 @@
 #include <unistd.h>
 
 namespace {
-
-using Args = std::vector<std::string>;
-
-// Sets an environment variable for the scope, restoring the former value (or its absence).
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const std::string &value) : m_name(name)
-    {
-        if (const char *old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    const char *m_name;
-    std::optional<std::string> m_old;
-};
 
 bool Exists(const std::string &path)
 {
@@ -87,12 +62,10 @@ std::optional<int> ShellStatus(const std::string &commandLine)
     return status ? std::optional<int>(std::stoi(*status)) : std::nullopt;
 }
 
-// The status RunInTerminal(job) returns, bounded as Bounded is.
+// The status the shell reports for the terminal's command line, bounded as Bounded is.
 std::optional<int> TerminalStatus(const TerminalJob &job)
 {
-    const std::optional<std::string> status =
-        Bounded("RunInTerminal", [&] { return std::to_string(RunInTerminal(job)); });
-    return status ? std::optional<int>(std::stoi(*status)) : std::nullopt;
+    return ShellStatus(TerminalCommandLine(job));
 }
 
 // A recorder; Run passes arguments to it through RunShellCommand quoted with QuoteForShell and
@@ -424,7 +397,7 @@ TEST_F(TerminalFixture, ExactArgumentVector)
                      "new\nline"};
 
     EXPECT_EQ(TerminalStatus(job), std::optional<int>(0));
-    Args expected = {"-T", "Burn ISO", "-hold", "-e", "mkisofs"};
+    Args expected = TerminalArguments("Burn ISO");
     expected.insert(expected.end(), job.Arguments.begin(), job.Arguments.end());
     EXPECT_EQ(Recorded(), expected);
 }
@@ -435,7 +408,7 @@ TEST_F(TerminalFixture, NoArguments)
     job.WindowTitle = "Build VIDEO-DVD";
     job.Program = "mkisofs";
     EXPECT_EQ(TerminalStatus(job), std::optional<int>(0));
-    EXPECT_EQ(Recorded(), (Args{"-T", "Build VIDEO-DVD", "-hold", "-e", "mkisofs"}));
+    EXPECT_EQ(Recorded(), TerminalArguments("Build VIDEO-DVD"));
 }
 
 TEST_F(TerminalFixture, InjectionProbesRunNothing)
@@ -467,15 +440,18 @@ TEST_F(TerminalFixture, OnlyTheStandardDescriptorsReachTheTerminal)
 {
     // A folder is held open while the terminal starts, as the window holds its X connection; it
     // is opened close-on-exec, as every descriptor of the program is.
-    const std::optional<std::string> status = Bounded("RunInTerminal", [this] {
+    const std::optional<std::string> outcome = Bounded("RunInTerminal", [this] {
         MarkDescriptorsCloseOnExec();
         const int folder = ::open(m_dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int status = RunInTerminal({"Burn ISO", "mkisofs", {"-J"}});
+        RunInTerminal({"Burn ISO", "mkisofs", {"-J"}});
         ::close(folder);
-        return folder < 0 ? std::string("no folder opened") : std::to_string(status);
+        return std::string(folder < 0 ? "no folder opened" : "returned");
     });
-    EXPECT_EQ(status, std::optional<std::string>("0"));
+    EXPECT_EQ(outcome, std::optional<std::string>("returned"));
     EXPECT_EQ(m_standIns.Descriptors(), kStandardDescriptors);
+    Args expected = TerminalArguments("Burn ISO");
+    expected.push_back("-J");
+    EXPECT_EQ(Recorded(), expected);
 }
 
 TEST_F(TerminalFixture, StandInExitStatusIsReturned)

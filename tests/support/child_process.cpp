@@ -147,6 +147,41 @@ void ChildProcess::Reap()
                                    : -WTERMSIG(status);
 }
 
+bool ReadPipesUntil(const std::vector<PipeReading> &pipes, Clock::time_point deadline)
+{
+    std::vector<pollfd> streams;
+    for (const PipeReading &pipe : pipes)
+        streams.push_back({pipe.Fd, POLLIN, 0});
+    std::size_t open = streams.size();
+    while (open > 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            break;
+        if (::poll(streams.data(), streams.size(), static_cast<int>(left.count())) <= 0)
+            continue;
+        for (std::size_t i = 0; i < streams.size(); ++i) {
+            if (streams[i].fd < 0 || streams[i].revents == 0)
+                continue;
+            char buffer[65536];
+            const ssize_t count = ::read(streams[i].fd, buffer, sizeof buffer);
+            if (count > 0) {
+                pipes[i].Text->append(buffer, static_cast<std::size_t>(count));
+            } else if (count == 0 || errno != EINTR) {
+                // poll passes over a negative descriptor.
+                ::close(streams[i].fd);
+                streams[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd &stream : streams) {
+        if (stream.fd >= 0)
+            ::close(stream.fd);
+    }
+    return open == 0;
+}
+
 ChildReply RunInChild(const std::function<std::string()> &call, const ChildCall &how)
 {
     ChildReply reply;
@@ -178,23 +213,7 @@ ChildReply RunInChild(const std::function<std::string()> &call, const ChildCall 
     // The pipe ends when the child does: nothing it starts keeps it open past an exec.
     const Clock::time_point deadline = Clock::now() + how.Timeout;
     std::string text;
-    bool ended = false;
-    while (!ended) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd stream = {fds[0], POLLIN, 0};
-        if (::poll(&stream, 1, static_cast<int>(left.count())) <= 0)
-            continue;
-        char buffer[65536];
-        const ssize_t count = ::read(fds[0], buffer, sizeof buffer);
-        if (count > 0)
-            text.append(buffer, static_cast<std::size_t>(count));
-        else if (count == 0 || errno != EINTR)
-            ended = true;
-    }
-    ::close(fds[0]);
+    const bool ended = ReadPipesUntil({{fds[0], &text}}, deadline);
     const std::optional<int> status =
         ended ? child.WaitForExit(std::max<Clock::duration>(deadline - Clock::now(), 1s))
               : std::nullopt;

@@ -71,6 +71,17 @@ struct ChildReply
     bool UserRefused = false;
 };
 
+// A pipe's reading end, and the text that what is read from it is added to.
+struct PipeReading
+{
+    int Fd;
+    std::string *Text;
+};
+
+// Reads each pipe into its text until every pipe has ended (all its writers have closed it) or
+// the deadline has passed, then closes them; true when every pipe ended in time.
+bool ReadPipesUntil(const std::vector<PipeReading> &pipes, Clock::time_point deadline);
+
 // Runs call in a ChildProcess and hands back the text it returns, read through a pipe. An
 // exception escaping call, a crash, a refused user or the time bound passing gives no text and
 // says why in Failure.

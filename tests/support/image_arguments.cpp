@@ -3,19 +3,21 @@
 
 namespace {
 
-// head, then the fixed options and the label, output and folder of most cases.
-Args WithTail(Args head)
+// The folder, output file and label of most cases, with the ticks of the request given.
+ImageRequest Usual(ImageRequest ticks)
 {
-    head.insert(head.end(), {"-T", "-D", "-rational-rock", "-V", "DISC", "-o", "/tmp/out.iso",
-                             "/home/user/data"});
-    return head;
+    ticks.SourceFolder = "/home/user/data";
+    ticks.OutputFile = "/tmp/out.iso";
+    ticks.VolumeLabel = "DISC";
+    return ticks;
 }
 
-// A case with the values of most cases and the ticks given.
-IsoCase Ticked(const char *name, bool longJoliet, bool isoLevel4, bool udf, Args head)
+// head, then the fixed options and the label, output and folder of Usual.
+Args WithTail(Args head)
 {
-    return {name, "/home/user/data",        "/tmp/out.iso", "DISC", "", longJoliet, isoLevel4, udf,
-            "",   WithTail(std::move(head))};
+    head.insert(head.end(), kFixedOptions.begin(), kFixedOptions.end());
+    head.insert(head.end(), {"-V", "DISC", "-o", "/tmp/out.iso", "/home/user/data"});
+    return head;
 }
 
 } // namespace
@@ -23,48 +25,53 @@ IsoCase Ticked(const char *name, bool longJoliet, bool isoLevel4, bool udf, Args
 const std::vector<IsoCase> &IsoCases()
 {
     static const std::vector<IsoCase> cases = {
-        Ticked("None", false, false, false, {"-J"}),
-        Ticked("LongJoliet", true, false, false, {"-joliet-long"}),
-        Ticked("IsoLevel4", false, true, false, {"-J", "-iso-level", "4"}),
-        Ticked("Udf", false, false, true, {"-J", "-udf"}),
-        Ticked("LongJolietAndIsoLevel4", true, true, false, {"-joliet-long", "-iso-level", "4"}),
-        Ticked("LongJolietAndUdf", true, false, true, {"-joliet-long", "-udf"}),
-        Ticked("IsoLevel4AndUdf", false, true, true, {"-J", "-iso-level", "4", "-udf"}),
-        Ticked("All", true, true, true, {"-joliet-long", "-iso-level", "4", "-udf"}),
-        {"AllAndTwoWordsOfExtraOptions",
-         "/src",
-         "/o/x.iso",
-         "ISO-LABEL",
-         "  -input-charset\t iso8859-1 ",
-         true,
-         true,
-         true,
-         "",
-         {"-joliet-long", "-iso-level", "4", "-udf", "-T", "-D", "-rational-rock", "-input-charset",
-          "iso8859-1", "-V", "ISO-LABEL", "-o", "/o/x.iso", "/src"}},
-        {"FieldsWithBlanksAndQuotes",
-         "/my \"src\" $HOME",
-         "/o/it's a \\ file",
-         "",
-         "",
-         true,
-         false,
-         false,
-         "",
-         {"-joliet-long", "-T", "-D", "-rational-rock", "-V", "", "-o", "/o/it's a \\ file",
-          "/my \"src\" $HOME"}},
-        {"FolderOfOneBlank",
-         " ",
-         "x",
-         "L",
-         "",
-         false,
-         false,
-         false,
-         "",
-         {"-J", "-T", "-D", "-rational-rock", "-V", "L", "-o", "x", " "}},
-        {"BothEmpty", "", "", "L", "", true, false, false, "Choose a folder", {}},
-        {"OutputEmpty", "/src", "", "L", "", true, false, false, "Choose an ISO-FILE", {}},
+        {.Name = "None", .Request = Usual({}), .Arguments = WithTail({"-J"})},
+        {.Name = "LongJoliet",
+         .Request = Usual({.LongJoliet = true}),
+         .Arguments = WithTail({"-joliet-long"})},
+        {.Name = "IsoLevel4",
+         .Request = Usual({.IsoLevel4 = true}),
+         .Arguments = WithTail({"-J", "-iso-level", "4"})},
+        {.Name = "Udf",
+         .Request = Usual({.UdfFormat = true}),
+         .Arguments = WithTail({"-J", "-udf"})},
+        {.Name = "LongJolietAndIsoLevel4",
+         .Request = Usual({.LongJoliet = true, .IsoLevel4 = true}),
+         .Arguments = WithTail({"-joliet-long", "-iso-level", "4"})},
+        {.Name = "LongJolietAndUdf",
+         .Request = Usual({.LongJoliet = true, .UdfFormat = true}),
+         .Arguments = WithTail({"-joliet-long", "-udf"})},
+        {.Name = "IsoLevel4AndUdf",
+         .Request = Usual({.IsoLevel4 = true, .UdfFormat = true}),
+         .Arguments = WithTail({"-J", "-iso-level", "4", "-udf"})},
+        {.Name = "All",
+         .Request = Usual({.LongJoliet = true, .IsoLevel4 = true, .UdfFormat = true}),
+         .Arguments = WithTail({"-joliet-long", "-iso-level", "4", "-udf"})},
+        {.Name = "AllAndTwoWordsOfExtraOptions",
+         .Request = {.SourceFolder = "/src",
+                     .OutputFile = "/o/x.iso",
+                     .VolumeLabel = "ISO-LABEL",
+                     .CharsetText = "  -input-charset\t iso8859-1 ",
+                     .LongJoliet = true,
+                     .IsoLevel4 = true,
+                     .UdfFormat = true},
+         .Arguments = {"-joliet-long", "-iso-level", "4", "-udf", "-T", "-D", "-rational-rock",
+                       "-input-charset", "iso8859-1", "-V", "ISO-LABEL", "-o", "/o/x.iso", "/src"}},
+        {.Name = "FieldsWithBlanksAndQuotes",
+         .Request = {.SourceFolder = "/my \"src\" $HOME",
+                     .OutputFile = "/o/it's a \\ file",
+                     .LongJoliet = true},
+         .Arguments = {"-joliet-long", "-T", "-D", "-rational-rock", "-V", "", "-o",
+                       "/o/it's a \\ file", "/my \"src\" $HOME"}},
+        {.Name = "FolderOfOneBlank",
+         .Request = {.SourceFolder = " ", .OutputFile = "x", .VolumeLabel = "L"},
+         .Arguments = {"-J", "-T", "-D", "-rational-rock", "-V", "L", "-o", "x", " "}},
+        {.Name = "BothEmpty",
+         .Request = {.VolumeLabel = "L", .LongJoliet = true},
+         .Message = "Choose a folder"},
+        {.Name = "OutputEmpty",
+         .Request = {.SourceFolder = "/src", .VolumeLabel = "L", .LongJoliet = true},
+         .Message = "Choose an ISO-FILE"},
     };
     return cases;
 }

@@ -70,15 +70,8 @@ void MarkDescriptorsCloseOnExec()
 }
 
 StandIns::StandIns()
+    : m_path("PATH", m_dir.Path() + ":" + Variable("PATH").value_or("/usr/bin:/bin"))
 {
-    const char *path = std::getenv("PATH");
-    m_savedPath = path != nullptr ? path : "/usr/bin:/bin";
-    ::setenv("PATH", (m_dir.Path() + ":" + m_savedPath).c_str(), 1);
-}
-
-StandIns::~StandIns()
-{
-    ::setenv("PATH", m_savedPath.c_str(), 1);
 }
 
 void StandIns::AddRecorder(const std::string &name, int status)

@@ -3,6 +3,7 @@
 // argument vector a program was called with, or the descriptors it was given.
 #pragma once
 
+#include "environment.h"
 #include "temp_dir.h"
 
 #include <string>
@@ -24,7 +25,6 @@ class StandIns
 {
 public:
     StandIns();
-    ~StandIns();
     StandIns(const StandIns &) = delete;
     StandIns &operator=(const StandIns &) = delete;
 
@@ -47,5 +47,5 @@ public:
 
 private:
     TempDir m_dir;
-    std::string m_savedPath;
+    const ScopedEnv m_path;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "started_program.h"
 
+#include "environment.h"
 #include "process_table.h"
 #include "x_windows.h"
 
@@ -12,8 +13,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-extern char **environ;
 
 using namespace std::chrono_literals;
 
@@ -80,13 +79,9 @@ std::vector<std::string> ProgramEnvironment(const TempDir &dir, bool otherUser)
     const std::string suppressions = dir / "lsan.supp";
     WriteFile(suppressions, ReadFile(QUILLPRESS_LSAN_SUPPRESSIONS));
     ::chmod(suppressions.c_str(), 0644);
-    std::vector<std::string> environment;
-    for (char **entry = environ; *entry != nullptr; ++entry) {
-        const std::string variable = *entry;
-        const std::string name = variable.substr(0, variable.find('='));
-        if (name != "LSAN_OPTIONS" && (!otherUser || (name != "XDG_RUNTIME_DIR" && name != "HOME")))
-            environment.push_back(variable);
-    }
+    std::vector<std::string> environment =
+        otherUser ? EnvironmentWithout({"LSAN_OPTIONS", "XDG_RUNTIME_DIR", "HOME"})
+                  : EnvironmentWithout({"LSAN_OPTIONS"});
     environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0");
     if (otherUser)
         environment.push_back("HOME=" + dir.Path());

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "temp_dir.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,17 +22,71 @@ namespace {
     std::abort();
 }
 
-int MakeRemovable(const char *path, const struct stat *st, int type, struct FTW *)
+// Opens the folder name in at (a descriptor, or AT_FDCWD) to empty it, after giving it the
+// permissions that takes; -1 when it cannot be opened.
+int OpenToEmpty(int at, const char *name)
 {
-    if (type == FTW_D || type == FTW_DNR || (type == FTW_NS && st == nullptr))
-        ::chmod(path, 0700);
-    return 0;
+    ::fchmodat(at, name, 0700, 0);
+    return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-int RemoveEntry(const char *path, const struct stat *, int, struct FTW *)
+// The names in the open folder, "." and ".." left out.
+std::vector<std::string> NamesIn(DIR *folder)
 {
-    ::remove(path);
-    return 0;
+    std::vector<std::string> names;
+    while (const dirent *entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    return names;
+}
+
+// Removes the folder at path with all it holds, however deep: each subfolder of a folder being
+// emptied is first moved up into the top folder under a new name, so that every name is used
+// relative to a descriptor, and no path grows past PATH_MAX. Symbolic links are removed, never
+// followed, as they may lead out of the fixture.
+void RemoveTree(const std::string &path)
+{
+    const int top = OpenToEmpty(AT_FDCWD, path.c_str());
+    if (top < 0)
+        return;
+    std::vector<std::string> folders{"."};
+    unsigned moved = 0;
+    while (!folders.empty()) {
+        const std::string folder = folders.back();
+        folders.pop_back();
+        const int fd = folder == "." ? ::dup(top) : OpenToEmpty(top, folder.c_str());
+        DIR *listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        if (listing == nullptr) {
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        for (const std::string &name : NamesIn(listing)) {
+            struct stat st;
+            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISDIR(st.st_mode)) {
+                ::unlinkat(fd, name.c_str(), 0);
+            } else if (folder == ".") {
+                folders.push_back(name);
+            } else {
+                std::string target;
+                int renamed = -1;
+                do {
+                    target = ".removing-" + std::to_string(moved++);
+                    renamed = ::renameat2(fd, name.c_str(), top, target.c_str(), RENAME_NOREPLACE);
+                } while (renamed != 0 && errno == EEXIST);
+                if (renamed == 0)
+                    folders.push_back(target);
+            }
+        }
+        ::closedir(listing);
+        if (folder != ".")
+            ::unlinkat(top, folder.c_str(), AT_REMOVEDIR);
+    }
+    ::close(top);
+    ::rmdir(path.c_str());
 }
 
 } // namespace
@@ -46,11 +102,7 @@ TempDir::TempDir()
 
 TempDir::~TempDir()
 {
-    // Unreadable folders must be opened up before their contents can be removed; FTW_PHYS keeps
-    // the walk off symbolic links, which may lead out of the fixture.
-    ::nftw(m_path.c_str(), MakeRemovable, 64, FTW_PHYS);
-    ::nftw(m_path.c_str(), MakeRemovable, 64, FTW_PHYS);
-    ::nftw(m_path.c_str(), RemoveEntry, 64, FTW_PHYS | FTW_DEPTH);
+    RemoveTree(m_path);
 }
 
 std::string TempDir::operator/(const std::string &relative) const

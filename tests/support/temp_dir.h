@@ -5,7 +5,7 @@
 #include <string>
 
 // A fresh folder under $TMPDIR (or /tmp), removed with its whole tree when the object goes,
-// permissions restored first so that unreadable fixtures are removed too.
+// however deep, permissions restored first so that unreadable fixtures are removed too.
 class TempDir
 {
 public:

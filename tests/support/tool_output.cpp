@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 CommandOutput RunTool(const std::vector<std::string> &words, Clock::duration timeout)
@@ -33,33 +32,9 @@ CommandOutput RunTool(const std::vector<std::string> &words, Clock::duration tim
     });
     ::close(out[1]);
     ::close(err[1]);
-    pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string *texts[2] = {&result.Text, &result.Errors};
+    // Without a child the writing ends are closed already, and both pipes end at once.
     const Clock::time_point deadline = Clock::now() + timeout;
-    while (tool.Started() && (streams[0].fd >= 0 || streams[1].fd >= 0)) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            break;
-        if (::poll(streams, 2, static_cast<int>(left.count())) <= 0)
-            continue;
-        for (int i = 0; i < 2; ++i) {
-            if (streams[i].fd < 0 || streams[i].revents == 0)
-                continue;
-            char buffer[65536];
-            const ssize_t count = ::read(streams[i].fd, buffer, sizeof buffer);
-            if (count > 0) {
-                texts[i]->append(buffer, static_cast<std::size_t>(count));
-            } else {
-                ::close(streams[i].fd);
-                streams[i].fd = -1;
-            }
-        }
-    }
-    for (const pollfd &stream : streams) {
-        if (stream.fd >= 0)
-            ::close(stream.fd);
-    }
+    ReadPipesUntil({{out[0], &result.Text}, {err[0], &result.Errors}}, deadline);
     const std::optional<int> status =
         tool.Started() ? tool.WaitForExit(std::max<Clock::duration>(deadline - Clock::now(),
                                                                     std::chrono::seconds(1)))
