@@ -22,9 +22,9 @@ std::string TerminalCommandLine(const TerminalJob &job)
     return commandLine;
 }
 
-void RunInTerminal(const TerminalJob &job)
+int RunInTerminal(const TerminalJob &job)
 {
-    RunShellCommand(TerminalCommandLine(job));
+    return RunShellCommand(TerminalCommandLine(job));
 }
 
 int RunShellCommand(const std::string &commandLine)

@@ -16,10 +16,11 @@ struct TerminalJob
 // QuoteForShell.
 std::string TerminalCommandLine(const TerminalJob &job);
 
-// Runs TerminalCommandLine(job) through /bin/sh and returns once the terminal has ended. The
-// window shows nothing after a build, so how the terminal ended is not reported: whatever
-// went wrong, the user has read it in the terminal.
-void RunInTerminal(const TerminalJob &job);
+// Runs TerminalCommandLine(job) through /bin/sh and returns the shell's status as
+// RunShellCommand reports it. Returns only after the terminal has ended. The window ignores the
+// status and shows nothing after a build: whatever went wrong, the user has read it in the
+// terminal.
+int RunInTerminal(const TerminalJob &job);
 
 // Runs the command line with "/bin/sh" "-c" in a child and waits for exactly that child.
 // Returns -1 when no child could be made or waiting failed, the exit status (0-255) when the

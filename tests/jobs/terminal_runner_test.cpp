@@ -54,18 +54,21 @@ std::optional<std::string> Bounded(const std::string &what,
     return reply.Text;
 }
 
-// The status RunShellCommand(commandLine) returns, bounded as Bounded is.
-std::optional<int> ShellStatus(const std::string &commandLine)
+// The status the call returns, bounded as Bounded is.
+std::optional<int> BoundedStatus(const char *what, const std::function<int()> &call)
 {
-    const std::optional<std::string> status =
-        Bounded("RunShellCommand", [&] { return std::to_string(RunShellCommand(commandLine)); });
+    const std::optional<std::string> status = Bounded(what, [&] { return std::to_string(call()); });
     return status ? std::optional<int>(std::stoi(*status)) : std::nullopt;
 }
 
-// The status the shell reports for the terminal's command line, bounded as Bounded is.
+std::optional<int> ShellStatus(const std::string &commandLine)
+{
+    return BoundedStatus("RunShellCommand", [&] { return RunShellCommand(commandLine); });
+}
+
 std::optional<int> TerminalStatus(const TerminalJob &job)
 {
-    return ShellStatus(TerminalCommandLine(job));
+    return BoundedStatus("RunInTerminal", [&] { return RunInTerminal(job); });
 }
 
 // A recorder; Run passes arguments to it through RunShellCommand quoted with QuoteForShell and
@@ -440,14 +443,14 @@ TEST_F(TerminalFixture, OnlyTheStandardDescriptorsReachTheTerminal)
 {
     // A folder is held open while the terminal starts, as the window holds its X connection; it
     // is opened close-on-exec, as every descriptor of the program is.
-    const std::optional<std::string> outcome = Bounded("RunInTerminal", [this] {
+    const std::optional<std::string> status = Bounded("RunInTerminal", [this] {
         MarkDescriptorsCloseOnExec();
         const int folder = ::open(m_dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        RunInTerminal({"Burn ISO", "mkisofs", {"-J"}});
+        const int status = RunInTerminal({"Burn ISO", "mkisofs", {"-J"}});
         ::close(folder);
-        return std::string(folder < 0 ? "no folder opened" : "returned");
+        return folder < 0 ? std::string("no folder opened") : std::to_string(status);
     });
-    EXPECT_EQ(outcome, std::optional<std::string>("returned"));
+    EXPECT_EQ(status, std::optional<std::string>("0"));
     EXPECT_EQ(m_standIns.Descriptors(), kStandardDescriptors);
     Args expected = TerminalArguments("Burn ISO");
     expected.push_back("-J");
