@@ -96,7 +96,7 @@ public:
     }
 
     // Lists the names Qt leaves out in the folder shown, once the dialog is set.
-    void ListUndecodableNames() { m_undecodable->Refresh(); }
+    void ListUndecodableNames() { m_undecodable->Start(); }
 
     QString ChosenPath;
     QString DefaultExt;

@@ -38,8 +38,6 @@ UndecodableNamesInDialog::UndecodableNamesInDialog(QFileDialog &dialog, Purpose 
 {
     dialog.setProxyModel(m_model);
     connect(static_cast<QFileSystemModel *>(m_model->sourceModel()),
-            &QFileSystemModel::rootPathChanged, this, &UndecodableNamesInDialog::Refresh);
-    connect(static_cast<QFileSystemModel *>(m_model->sourceModel()),
             &QFileSystemModel::directoryLoaded, this, &UndecodableNamesInDialog::HandBack);
     for (const QPointer<QAbstractItemView> &view : m_views) {
         if (view == nullptr)
@@ -52,7 +50,13 @@ UndecodableNamesInDialog::UndecodableNamesInDialog(QFileDialog &dialog, Purpose 
     if (m_views[0] != nullptr)
         connect(m_views[0]->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &UndecodableNamesInDialog::PutSelectedName);
+}
+
+void UndecodableNamesInDialog::Start()
+{
     Refresh();
+    connect(static_cast<QFileSystemModel *>(m_model->sourceModel()),
+            &QFileSystemModel::rootPathChanged, this, &UndecodableNamesInDialog::Refresh);
 }
 
 void UndecodableNamesInDialog::Refresh()
@@ -62,9 +66,9 @@ void UndecodableNamesInDialog::Refresh()
                                                        : QStringList());
 }
 
-void UndecodableNamesInDialog::HandBack()
+void UndecodableNamesInDialog::HandBack(const QString &loadedFolder)
 {
-    if (!m_model->HandBackLeftOutNames())
+    if (!m_model->HandBackLeftOutNames(loadedFolder))
         return;
     // Qt's model sorts the names it reads itself, not those it was asked for: the views sort
     // again as they are sorted.

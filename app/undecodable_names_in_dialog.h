@@ -25,16 +25,17 @@ public:
     // a double click, or Return in the list, also accepts the dialog when it takes the name.
     UndecodableNamesInDialog(QFileDialog &dialog, Purpose purpose);
 
-    // Lists the added names of the folder the dialog shows; the dialog does so itself whenever it
-    // goes to another folder.
-    void Refresh();
+    // Lists the added names of the folder the dialog shows, once the dialog is set, and from then
+    // on of each folder it goes to.
+    void Start();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void Refresh();
     // Once Qt's model has read a folder: the names it left out though they are valid UTF-8.
-    void HandBack();
+    void HandBack(const QString &loadedFolder);
     void PutSelectedName();
     bool Chooses(const QModelIndex &index) const;
     QString NameToPut(const QModelIndex &index) const;

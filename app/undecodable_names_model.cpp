@@ -45,11 +45,19 @@ void UndecodableNamesModel::ShowFolder(const QString &folder, const QStringList 
     if (!m_folder.isValid())
         return;
     m_folderBytes = FieldBytes(folder);
-    m_filePatterns.clear();
+    std::vector<std::string> patterns;
     for (const QString &pattern : filePatterns)
-        m_filePatterns.push_back(FieldBytes(pattern));
-    std::vector<DialogEntry> entries = DialogEntries(m_folderBytes, m_filePatterns);
-    std::erase_if(entries, [](const DialogEntry &entry) { return IsValidUtf8(entry.Name); });
+        patterns.push_back(FieldBytes(pattern));
+    // One reading of the folder: the names that are not valid UTF-8 are added here, the others
+    // kept to be compared with Qt's listing once it has read the folder.
+    std::vector<DialogEntry> entries;
+    m_validNames.clear();
+    for (DialogEntry &entry : DialogEntries(m_folderBytes, patterns)) {
+        if (IsValidUtf8(entry.Name))
+            m_validNames.push_back(std::move(entry.Name));
+        else
+            entries.push_back(std::move(entry));
+    }
     if (entries.empty())
         return;
     const QModelIndex parent = mapFromSource(m_folder);
@@ -59,20 +67,19 @@ void UndecodableNamesModel::ShowFolder(const QString &folder, const QStringList 
     endInsertRows();
 }
 
-bool UndecodableNamesModel::HandBackLeftOutNames()
+bool UndecodableNamesModel::HandBackLeftOutNames(const QString &loadedFolder)
 {
-    if (!m_folder.isValid())
-        return false;
     QFileSystemModel *fileSystem = FileSystem();
+    if (!m_folder.isValid() || fileSystem->index(loadedFolder) != m_folder)
+        return false;
     QSet<QString> listed;
     for (int row = 0; row < fileSystem->rowCount(m_folder); ++row)
         listed.insert(fileSystem->fileName(fileSystem->index(row, 0, m_folder)));
     bool handed = false;
-    for (const DialogEntry &entry : DialogEntries(m_folderBytes, m_filePatterns)) {
-        if (!IsValidUtf8(entry.Name) || listed.contains(FieldText(entry.Name)))
-            continue;
+    for (const std::string &name : m_validNames) {
         // Qt's model takes in a path it is asked for that exists.
-        handed |= fileSystem->index(PathOf(entry.Name)).isValid();
+        if (!listed.contains(FieldText(name)))
+            handed |= fileSystem->index(PathOf(name)).isValid();
     }
     return handed;
 }

@@ -25,9 +25,10 @@ public:
     // Its source must be a QFileSystemModel.
     void ShowFolder(const QString &folder, const QStringList &filePatterns);
 
-    // Asks Qt's model, once it has read the folder shown, for each valid name of it that it left
-    // out; Qt's model then lists it, unsorted. Returns whether there was any.
-    bool HandBackLeftOutNames();
+    // Asks Qt's model, once it has read the folder shown (loadedFolder is a folder it has
+    // read), for each valid name of it that it left out; Qt's model then lists it, unsorted.
+    // Returns whether there was any.
+    bool HandBackLeftOutNames(const QString &loadedFolder);
 
     // Whether the row is an added name, and whether it names a folder.
     bool IsAdded(const QModelIndex &index) const;
@@ -53,6 +54,6 @@ private:
 
     QPersistentModelIndex m_folder; // in the source
     std::string m_folderBytes;
-    std::vector<std::string> m_filePatterns;
-    std::vector<DialogEntry> m_entries; // those whose names are not valid UTF-8
+    std::vector<std::string> m_validNames; // the folder's other names, as the system lists them
+    std::vector<DialogEntry> m_entries;    // those whose names are not valid UTF-8
 };
