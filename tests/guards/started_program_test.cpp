@@ -9,10 +9,12 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,15 +27,33 @@ bool Running(pid_t pid)
     return info && info->State != 'Z';
 }
 
-TEST(StartedProgramTest, AProcessThatOutlivesTheProgramFailsTheTestAndIsKilled)
+// What the shell leaves running, started in a session of its own, out of its process group. It
+// waits for nothing and never ends by itself, so only the check's kill (or the test's, when the
+// check fails) ends it.
+struct LeftCase
+{
+    const char *Name;
+    std::string Script; // the program left running, as a shell script
+};
+
+void PrintTo(const LeftCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
+
+class LeftRunningTest : public testing::TestWithParam<LeftCase>
+{
+};
+
+TEST_P(LeftRunningTest, FailsTheTestAndIsKilled)
 {
     TempDir dir;
-    // The shell starts a process in a session of its own, out of its process group, and ends.
-    // That process is what is left running: it waits for nothing and never ends by itself, so
-    // only the check's kill (or this test's, below, when the check fails) ends it.
+    const std::string script = dir / "left";
+    WriteFile(script, "#!/bin/sh\n" + GetParam().Script + "\n");
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
     const std::string pidFile = dir / "left.pid";
     const std::vector<std::string> words = {
-        "sh", "-c", "setsid sleep infinity </dev/null >/dev/null 2>&1 & echo $! >" + pidFile};
+        "sh", "-c", "setsid " + script + " </dev/null >/dev/null 2>&1 & echo $! >" + pidFile};
     EXPECT_NONFATAL_FAILURE(
         {
             Process shell(words, ProgramEnvironment(dir), dir / "out.txt", dir / "err.txt");
@@ -45,5 +65,13 @@ TEST(StartedProgramTest, AProcessThatOutlivesTheProgramFailsTheTestAndIsKilled)
         << "the process left running, " << left << ", was not killed";
     ::kill(left, SIGKILL);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    StartedProgramTest, LeftRunningTest,
+    testing::Values(LeftCase{"Sleeping", "exec sleep infinity"},
+                    // Most of its time it is between two programs, when its environment reads
+                    // as empty: the check must find it all the same.
+                    LeftCase{"StartingOneProgramAfterAnother", "exec \"$0\""}),
+    [](const testing::TestParamInfo<LeftCase> &info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <dirent.h>
 
@@ -25,7 +26,13 @@ std::optional<ProcessInfo> InfoOf(pid_t pid)
     ProcessInfo info;
     info.Name = stat.substr(open + 1, close - open - 1);
     std::istringstream rest(stat.substr(close + 1));
-    rest >> info.State >> info.Parent;
+    // After the name: the state, the parent, the process group, the session, the terminal, its
+    // foreground process group and the flags.
+    long ignored = 0;
+    unsigned long flags = 0;
+    rest >> info.State >> info.Parent >> ignored >> ignored >> ignored >> ignored >> flags;
+    constexpr unsigned long kKernelThreadFlag = 0x00200000; // PF_KTHREAD
+    info.KernelThread = (flags & kKernelThreadFlag) != 0;
     return info;
 }
 
@@ -55,11 +62,13 @@ std::string ProcFile(pid_t pid, const char *name)
     return contents.str();
 }
 
-} // namespace
-
-std::vector<std::string> EnvironmentOf(pid_t pid)
+// The environment of the process, an entry a piece; nothing where it may not be read (another
+// user's process) or is gone.
+std::optional<std::vector<std::string>> ReadableEnvironment(pid_t pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    if (!in)
+        return std::nullopt;
     std::vector<std::string> entries;
     std::string entry;
     while (std::getline(in, entry, '\0'))
@@ -67,12 +76,48 @@ std::vector<std::string> EnvironmentOf(pid_t pid)
     return entries;
 }
 
+// The environment of a process whose environment has just read as empty. A process executing a
+// new program shows neither its environment nor its command line until the new program's are in
+// place, so while the command line read just after the environment is empty too, the process is
+// read again, for at most a second. One that shows a command line but no environment, time after
+// time, has none: the rare program started without one. Nor has one of the kernel's threads.
+std::vector<std::string> SettledEnvironment(pid_t pid)
+{
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 1s;
+    int withoutEnvironment = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::optional<std::vector<std::string>> environment = ReadableEnvironment(pid);
+        if (environment && !environment->empty())
+            return *environment;
+        const bool started = !CommandLineOf(pid).empty();
+        const std::optional<ProcessInfo> info = InfoOf(pid);
+        if (!environment || !info || info->KernelThread || info->State == 'Z')
+            return {};
+        withoutEnvironment = started ? withoutEnvironment + 1 : 0;
+        if (withoutEnvironment == 5)
+            return {};
+        std::this_thread::sleep_for(2ms);
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::string> EnvironmentOf(pid_t pid)
+{
+    return ReadableEnvironment(pid).value_or(std::vector<std::string>{});
+}
+
 std::vector<pid_t> ProcessesWithEnvironment(const std::string &entry)
 {
     std::vector<pid_t> found;
     for (const pid_t pid : ProcessIds()) {
-        const std::vector<std::string> environment = EnvironmentOf(pid);
-        if (std::find(environment.begin(), environment.end(), entry) != environment.end())
+        std::optional<std::vector<std::string>> environment = ReadableEnvironment(pid);
+        if (environment && environment->empty())
+            environment = SettledEnvironment(pid);
+        if (environment &&
+            std::find(environment->begin(), environment->end(), entry) != environment->end())
             found.push_back(pid);
     }
     return found;
