@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,6 +20,18 @@
 #include <unistd.h>
 
 namespace {
+
+// Whether the line is the prefix and then a code address: "$" and eight hexadecimal digits, the
+// letters in capitals.
+bool IsAddressLine(const std::string &line, const std::string &prefix)
+{
+    if (!line.starts_with(prefix + "$"))
+        return false;
+    const std::string digits = line.substr(prefix.size() + 1);
+    return digits.size() == 8 && std::all_of(digits.begin(), digits.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+           });
+}
 
 enum class Closing { AltC, CloseButton };
 
@@ -144,11 +156,9 @@ TEST_P(UnreadableCharsetTest, ShowsTheErrorBoxInsteadOfTheWindow)
     if (c.ExpectedStatus == 217) {
         // The run-time error line, its code addresses, an empty line.
         ASSERT_GE(lines.size(), 3u) << output;
-        EXPECT_TRUE(
-            std::regex_match(lines.front(), std::regex(R"(Runtime error 217 at \$[0-9A-F]{8})")))
-            << output;
+        EXPECT_TRUE(IsAddressLine(lines.front(), "Runtime error 217 at ")) << output;
         for (std::size_t i = 1; i + 1 < lines.size(); ++i)
-            EXPECT_TRUE(std::regex_match(lines[i], std::regex(R"(  \$[0-9A-F]{8})"))) << output;
+            EXPECT_TRUE(IsAddressLine(lines[i], "  ")) << output;
         EXPECT_TRUE(output.ends_with("\n\n")) << "no empty line at the end:\n" << output;
     } else {
         EXPECT_EQ(output, kMessageLine);
