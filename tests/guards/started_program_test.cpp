@@ -33,7 +33,7 @@ bool Running(pid_t pid)
 struct LeftCase
 {
     const char *Name;
-    std::string Script; // the program left running, as a shell script
+    std::string Script; // what the program left running does once it has written its id
 };
 
 void PrintTo(const LeftCase &c, std::ostream *out)
@@ -48,19 +48,27 @@ class LeftRunningTest : public testing::TestWithParam<LeftCase>
 TEST_P(LeftRunningTest, FailsTheTestAndIsKilled)
 {
     TempDir dir;
-    const std::string script = dir / "left";
-    WriteFile(script, "#!/bin/sh\n" + GetParam().Script + "\n");
-    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    // The process writes its id once it runs in its own session, and the shell ends only once it
+    // has (within 5 s): the shell's whole process group is killed when the shell ends, and a
+    // process that has not left it yet would end with it.
     const std::string pidFile = dir / "left.pid";
+    const std::string script = dir / "left";
+    WriteFile(script, "#!/bin/sh\n[ -s " + pidFile + " ] || echo $$ >" + pidFile + "\n" +
+                          GetParam().Script + "\n");
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
     const std::vector<std::string> words = {
-        "sh", "-c", "setsid " + script + " </dev/null >/dev/null 2>&1 & echo $! >" + pidFile};
+        "sh", "-c",
+        "setsid " + script + " </dev/null >/dev/null 2>&1 & i=0; until [ -s " + pidFile +
+            " ] || [ $i -eq 500 ]; do sleep 0.01; i=$((i + 1)); done"};
     EXPECT_NONFATAL_FAILURE(
         {
             Process shell(words, ProgramEnvironment(dir), dir / "out.txt", dir / "err.txt");
             shell.WaitForExit();
         },
         "left running after sh ended:");
-    const pid_t left = std::stoi(ReadFile(pidFile));
+    const std::string written = ReadFile(pidFile);
+    ASSERT_FALSE(written.empty()) << "the process to be left running did not start";
+    const pid_t left = std::stoi(written);
     EXPECT_TRUE(WaitUntil([left] { return !Running(left); }, 5s))
         << "the process left running, " << left << ", was not killed";
     ::kill(left, SIGKILL);
