@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <dirent.h>
+#include <unistd.h>
 
 std::optional<ProcessInfo> InfoOf(pid_t pid)
 {
@@ -27,10 +28,13 @@ std::optional<ProcessInfo> InfoOf(pid_t pid)
     info.Name = stat.substr(open + 1, close - open - 1);
     std::istringstream rest(stat.substr(close + 1));
     // After the name: the state, the parent, the process group, the session, the terminal, its
-    // foreground process group and the flags.
+    // foreground process group, the flags, twelve counts and times, and the start time.
     long ignored = 0;
     unsigned long flags = 0;
     rest >> info.State >> info.Parent >> ignored >> ignored >> ignored >> ignored >> flags;
+    for (int field = 0; field < 12; ++field)
+        rest >> ignored;
+    rest >> info.StartTime;
     constexpr unsigned long kKernelThreadFlag = 0x00200000; // PF_KTHREAD
     info.KernelThread = (flags & kKernelThreadFlag) != 0;
     return info;
@@ -77,25 +81,21 @@ std::optional<std::vector<std::string>> ReadableEnvironment(pid_t pid)
 }
 
 // The environment of a process whose environment has just read as empty. A process executing a
-// new program shows neither its environment nor its command line until the new program's are in
-// place, so while the command line read just after the environment is empty too, the process is
-// read again, for at most a second. One that shows a command line but no environment, time after
-// time, has none: the rare program started without one. Nor has one of the kernel's threads.
+// new program shows none until the new program's is in place, so it is read again, for at most a
+// second, unless it cannot be one that the entries looked for reach: one of the kernel's threads,
+// an ended process, or one that started before this process.
 std::vector<std::string> SettledEnvironment(pid_t pid)
 {
     using namespace std::chrono_literals;
+    const std::optional<ProcessInfo> self = InfoOf(::getpid());
     const auto deadline = std::chrono::steady_clock::now() + 1s;
-    int withoutEnvironment = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         const std::optional<std::vector<std::string>> environment = ReadableEnvironment(pid);
         if (environment && !environment->empty())
             return *environment;
-        const bool started = !CommandLineOf(pid).empty();
         const std::optional<ProcessInfo> info = InfoOf(pid);
-        if (!environment || !info || info->KernelThread || info->State == 'Z')
-            return {};
-        withoutEnvironment = started ? withoutEnvironment + 1 : 0;
-        if (withoutEnvironment == 5)
+        if (!environment || !info || !self || info->KernelThread || info->State == 'Z' ||
+            info->StartTime < self->StartTime)
             return {};
         std::this_thread::sleep_for(2ms);
     }

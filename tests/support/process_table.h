@@ -14,7 +14,8 @@ struct ProcessInfo
     std::string Name;
     char State = '?'; // 'Z' for one that has ended and waits to be reaped
     pid_t Parent = 0;
-    bool KernelThread = false; // one of the kernel's own, which has no environment
+    bool KernelThread = false;        // one of the kernel's own, which has no environment
+    unsigned long long StartTime = 0; // when it started, in clock ticks since the system did
 };
 
 // What /proc tells of the process; nothing once it is gone.
@@ -35,8 +36,8 @@ std::string EnvironmentDifference(const std::vector<std::string> &actual,
 // The processes whose environment holds the entry ("NAME=value") exactly: those started with
 // it and whatever they started in turn. One that has ended has no environment left to read.
 // While a process executes a new program, its environment reads as empty until the program's own
-// is in place; such a process is read again until it shows one (for at most a second), so that
-// one caught in that moment is found all the same.
+// is in place; such a process, if it started after this one, is read again until it shows one
+// (for at most a second), so that one caught in that moment is found all the same.
 std::vector<pid_t> ProcessesWithEnvironment(const std::string &entry);
 
 // The command line of the process with its words joined by blanks; empty once it is gone.
