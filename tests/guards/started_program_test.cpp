@@ -48,18 +48,19 @@ class LeftRunningTest : public testing::TestWithParam<LeftCase>
 TEST_P(LeftRunningTest, FailsTheTestAndIsKilled)
 {
     TempDir dir;
-    // The process writes its id once it runs in its own session, and the shell ends only once it
-    // has (within 5 s): the shell's whole process group is killed when the shell ends, and a
-    // process that has not left it yet would end with it.
+    // The process writes its id once it runs in its own session and then tells the shell through
+    // a pipe, and the shell ends only once told (or once the shell's wait is over): the shell's
+    // whole process group is killed when the shell ends, and a process that has not left it yet
+    // would end with it.
     const std::string pidFile = dir / "left.pid";
+    const std::string ready = dir / "ready";
+    ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
     const std::string script = dir / "left";
-    WriteFile(script, "#!/bin/sh\n[ -s " + pidFile + " ] || echo $$ >" + pidFile + "\n" +
-                          GetParam().Script + "\n");
+    WriteFile(script, "#!/bin/sh\n[ -e " + pidFile + " ] || { echo $$ >" + pidFile + "; echo >" +
+                          ready + "; }\n" + GetParam().Script + "\n");
     ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
     const std::vector<std::string> words = {
-        "sh", "-c",
-        "setsid " + script + " </dev/null >/dev/null 2>&1 & i=0; until [ -s " + pidFile +
-            " ] || [ $i -eq 500 ]; do sleep 0.01; i=$((i + 1)); done"};
+        "sh", "-c", "setsid " + script + " </dev/null >/dev/null 2>&1 & read told <" + ready};
     EXPECT_NONFATAL_FAILURE(
         {
             Process shell(words, ProgramEnvironment(dir), dir / "out.txt", dir / "err.txt");

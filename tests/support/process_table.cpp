@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "process_table.h"
 
+#include "wait_until.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <dirent.h>
 #include <unistd.h>
@@ -81,25 +82,23 @@ std::optional<std::vector<std::string>> ReadableEnvironment(pid_t pid)
 }
 
 // The environment of a process whose environment has just read as empty. A process executing a
-// new program shows none until the new program's is in place, so it is read again, for at most a
-// second, unless it cannot be one that the entries looked for reach: one of the kernel's threads,
-// an ended process, or one that started before this process.
-std::vector<std::string> SettledEnvironment(pid_t pid)
+// new program shows none until the new program's is in place, and nothing tells when that is, so
+// it is read again until then, for at most a second, unless it cannot be one that the entries
+// looked for reach: one of the kernel's threads, an ended process, or one that started before the
+// process that looks (which started at the time `since`).
+std::vector<std::string> SettledEnvironment(pid_t pid, unsigned long long since)
 {
-    using namespace std::chrono_literals;
-    const std::optional<ProcessInfo> self = InfoOf(::getpid());
-    const auto deadline = std::chrono::steady_clock::now() + 1s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::optional<std::vector<std::string>> environment = ReadableEnvironment(pid);
-        if (environment && !environment->empty())
-            return *environment;
-        const std::optional<ProcessInfo> info = InfoOf(pid);
-        if (!environment || !info || !self || info->KernelThread || info->State == 'Z' ||
-            info->StartTime < self->StartTime)
-            return {};
-        std::this_thread::sleep_for(2ms);
-    }
-    return {};
+    std::vector<std::string> environment;
+    WaitUntil(
+        [&] {
+            const std::optional<std::vector<std::string>> read = ReadableEnvironment(pid);
+            environment = read.value_or(std::vector<std::string>{});
+            const std::optional<ProcessInfo> info = InfoOf(pid);
+            return !environment.empty() || !read || !info || info->KernelThread ||
+                   info->State == 'Z' || info->StartTime < since;
+        },
+        std::chrono::seconds(1));
+    return environment;
 }
 
 } // namespace
@@ -112,10 +111,11 @@ std::vector<std::string> EnvironmentOf(pid_t pid)
 std::vector<pid_t> ProcessesWithEnvironment(const std::string &entry)
 {
     std::vector<pid_t> found;
+    const unsigned long long since = InfoOf(::getpid()).value_or(ProcessInfo{}).StartTime;
     for (const pid_t pid : ProcessIds()) {
         std::optional<std::vector<std::string>> environment = ReadableEnvironment(pid);
         if (environment && environment->empty())
-            environment = SettledEnvironment(pid);
+            environment = SettledEnvironment(pid, since);
         if (environment &&
             std::find(environment->begin(), environment->end(), entry) != environment->end())
             found.push_back(pid);
