@@ -43,7 +43,7 @@ struct Fixture
             MakeDir(dir / folder);
             WriteFile(dir / folder + "/data", std::string(3 << 20, 'x'));
         }
-        ::symlink("Grüße", (dir / "link").c_str());
+        MakeSymlink("Grüße", dir / "link");
         WriteFile(dir / (std::string(kLatin1Name) + ".iso"), "x");
         WriteFile(dir / "Grüße.iso", "x");
     }

@@ -23,10 +23,11 @@ namespace {
 }
 
 // Opens the folder name in at (a descriptor, or AT_FDCWD) to empty it, after giving it the
-// permissions that takes; -1 when it cannot be opened.
+// permissions that takes; -1 when it cannot be opened. Where the mode cannot be changed, the
+// folder may still open as it is; where it does not, the open's failure is the one that counts.
 int OpenToEmpty(int at, const char *name)
 {
-    ::fchmodat(at, name, 0700, 0);
+    [[maybe_unused]] const int modeChanged = ::fchmodat(at, name, 0700, 0);
     return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
@@ -89,6 +90,16 @@ void RemoveTree(const std::string &path)
     ::rmdir(path.c_str());
 }
 
+// The entry's length and modified time, read with statx, whose fields are 64 bits wide
+// whatever off_t and time_t are: so a file made shorter or dated otherwise than meant shows.
+struct statx Examined(const std::string &path)
+{
+    struct statx status = {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_SIZE | STATX_MTIME, &status) != 0)
+        Fail("statx " + path);
+    return status;
+}
+
 } // namespace
 
 TempDir::TempDir()
@@ -138,4 +149,30 @@ std::string ReadFile(const std::string &path)
     std::ostringstream contents;
     contents << in.rdbuf();
     return contents.str();
+}
+
+void MakeSparseFile(const std::string &path, std::uint64_t length)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        Fail("open " + path);
+    if (::ftruncate(fd, static_cast<off_t>(length)) != 0)
+        Fail("ftruncate " + path);
+    ::close(fd);
+    if (Examined(path).stx_size != length) {
+        errno = EOVERFLOW;
+        Fail("made shorter than meant: " + path);
+    }
+}
+
+void SetModifiedSeconds(const std::string &path, std::int64_t seconds)
+{
+    const timespec times[2] = {{static_cast<time_t>(seconds), 0},
+                               {static_cast<time_t>(seconds), 0}};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        Fail("utimensat " + path);
+    if (Examined(path).stx_mtime.tv_sec != seconds) {
+        errno = EOVERFLOW;
+        Fail("dated otherwise than meant: " + path);
+    }
 }
