@@ -74,6 +74,18 @@ TEST_F(DialogEntriesTest, SizeAndTimeAsExamined)
     EXPECT_EQ(image->ModifiedSeconds, status.st_mtim.tv_sec);
 }
 
+TEST_F(DialogEntriesTest, LengthPast32BitsAndTimePast2038InFull)
+{
+    MakeSparseFile(m_dir / "big\xe9.iso", kLengthPast32Bits);
+    SetModifiedSeconds(m_dir / "big\xe9.iso", kSecondsPast2038);
+    const std::vector<DialogEntry> entries = DialogEntries(m_dir.Path(), {"*.iso"});
+    const auto image = std::find_if(entries.begin(), entries.end(),
+                                    [](const auto &entry) { return entry.Name == "big\xe9.iso"; });
+    ASSERT_NE(image, entries.end()) << "the entry could not be examined";
+    EXPECT_EQ(image->Size, kLengthPast32Bits);
+    EXPECT_EQ(image->ModifiedSeconds, kSecondsPast2038);
+}
+
 TEST_F(DialogEntriesTest, NothingFromAFolderThatCannotBeRead)
 {
     EXPECT_TRUE(DialogEntries(m_dir / "missing", {}).empty());

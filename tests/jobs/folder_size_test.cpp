@@ -323,9 +323,15 @@ TEST_F(FolderSizeTest, WhatIsNotAFolderGivesZero)
 
 TEST_F(FolderSizeTest, SparseFileCountsWithItsFullLength)
 {
-    const off_t length = (off_t{5} << 30) + 3; // past both 2^31 and 2^32
-    MakeFile(In("sparse"), length);
-    EXPECT_EQ(Walk(Root(), true), static_cast<ByteCount>(length) + Size(Root()) + Parent());
+    MakeSparseFile(In("sparse"), kLengthPast32Bits);
+    EXPECT_EQ(Walk(Root(), true), kLengthPast32Bits + Size(Root()) + Parent());
+}
+
+TEST_F(FolderSizeTest, FileDatedPast2038Counts)
+{
+    MakeFile(In("future"), 4321);
+    SetModifiedSeconds(In("future"), kSecondsPast2038);
+    EXPECT_EQ(Walk(Root(), true), 4321 + Size(Root()) + Parent());
 }
 
 // ---------------------------------------------------------------------------------------------

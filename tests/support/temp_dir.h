@@ -2,6 +2,7 @@
 // Test helpers: a temporary folder removed with all it holds, and small file-making helpers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // A fresh folder under $TMPDIR (or /tmp), removed with its whole tree when the object goes,
@@ -33,3 +34,17 @@ void MakeSymlink(const std::string &target, const std::string &linkPath);
 
 // The whole contents of the file at path; aborts on failure.
 std::string ReadFile(const std::string &path);
+
+// A length past both 2^31 and 2^32, and a time (2040-01-01, in seconds since the epoch) past
+// 2^31: where off_t or time_t had 32 bits, neither could be held, and an entry with either could
+// not be examined.
+inline constexpr std::uint64_t kLengthPast32Bits = (std::uint64_t{5} << 30) + 3;
+inline constexpr std::int64_t kSecondsPast2038 = 2208988800;
+
+// Makes a sparse file of the given apparent length at path, which costs no space; aborts on
+// failure, also when the file made is not of that length.
+void MakeSparseFile(const std::string &path, std::uint64_t length);
+
+// Dates the entry at path (links followed) seconds after the epoch; aborts on failure, also when
+// the time it then has is another.
+void SetModifiedSeconds(const std::string &path, std::int64_t seconds);
