@@ -28,12 +28,12 @@ X_PACKAGES=(xvfb xauth xdotool)
 # check's clang-format.
 TEST_PACKAGES=("${X_PACKAGES[@]}" x11-utils xclip lintian
                desktop-file-utils appstream diffoscope-minimal at-spi2-core python3-pyatspi
-               dbus-daemon dbus-x11 locales weston qt6-wayland designer-qt6 clang-format git
-               qt6-gtk-platformtheme fonts-cantarell fonts-noto-core)
-# The desktops' platform themes and fonts that the window is tested under, above; KDE's Qt 6
-# platform theme is in plasma-integration from its version 6 on (Debian 13 and later; Debian 12's
-# 5.27 is for Qt 5, and Qt 6 takes its own KDE theme there), found out from the candidate version
-# because testing and unstable name no VERSION_ID.
+               dbus-daemon dbus-x11 locales weston qt6-wayland designer-qt6 clang-format git)
+# The desktops' platform themes and fonts that the window is tested under are Build-Depends, as
+# the build-time tests take them, but for KDE's: its Qt 6 platform theme is in plasma-integration
+# from its version 6 on (Debian 13 and later; Debian 12's 5.27 is for Qt 5, and Qt 6 takes its own
+# KDE theme there), found out from the candidate version because testing and unstable name no
+# VERSION_ID.
 plasma_integration=$(apt-cache policy plasma-integration 2>/dev/null | awk '/Candidate:/ { print $2 }')
 if [ -n "$plasma_integration" ] && [ "$plasma_integration" != "(none)" ] \
     && dpkg --compare-versions "$plasma_integration" ge 6; then
