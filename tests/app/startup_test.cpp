@@ -112,7 +112,7 @@ class UnreadableCharsetTest : public testing::TestWithParam<ErrorCase>
 // Whether the user can open a connection to the X server in DISPLAY.
 bool ReachesDisplayAs(uid_t user, const TempDir &dir)
 {
-    Process probe({"xwininfo", "-root"}, ProgramEnvironment(dir, true), "/dev/null", "/dev/null",
+    Process probe({"xwininfo", "-root"}, ProgramEnvironment(dir, user), "/dev/null", "/dev/null",
                   user);
     return probe.Started() && probe.WaitForExit() == std::optional<int>(0);
 }

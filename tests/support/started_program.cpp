@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -25,6 +27,19 @@ std::vector<char *> ArgumentVector(const std::vector<std::string> &words)
         argv.push_back(const_cast<char *>(word.c_str()));
     argv.push_back(nullptr);
     return argv;
+}
+
+// The X authority file that Xlib reads in this process, when there is one.
+std::optional<std::string> XAuthorityFile()
+{
+    const char *named = std::getenv("XAUTHORITY");
+    const char *home = std::getenv("HOME");
+    const std::string path = named && *named ? named
+                             : home && *home ? std::string(home) + "/.Xauthority"
+                                             : "";
+    if (path.empty() || ::access(path.c_str(), R_OK) != 0)
+        return std::nullopt;
+    return path;
 }
 
 } // namespace
@@ -73,18 +88,37 @@ Process::~Process()
     ADD_FAILURE() << "left running after " << m_program << " ended:" << named;
 }
 
-std::vector<std::string> ProgramEnvironment(const TempDir &dir, bool otherUser)
+std::vector<std::string> ProgramEnvironment(const TempDir &dir, std::optional<uid_t> otherUser)
 {
     // The project's suppressions, copied beside the program so that another user reads them too.
     const std::string suppressions = dir / "lsan.supp";
     WriteFile(suppressions, ReadFile(QUILLPRESS_LSAN_SUPPRESSIONS));
     ::chmod(suppressions.c_str(), 0644);
+    if (!otherUser) {
+        std::vector<std::string> environment = EnvironmentWithout({"LSAN_OPTIONS"});
+        environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions +
+                              ":print_suppressions=0");
+        return environment;
+    }
+    // The other user reaches the files beside the program by their names.
+    ::chmod(dir.Path().c_str(), 0711);
     std::vector<std::string> environment =
-        otherUser ? EnvironmentWithout({"LSAN_OPTIONS", "XDG_RUNTIME_DIR", "HOME"})
-                  : EnvironmentWithout({"LSAN_OPTIONS"});
+        EnvironmentWithout({"LSAN_OPTIONS", "XDG_RUNTIME_DIR", "HOME", "XAUTHORITY"});
     environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0");
-    if (otherUser)
-        environment.push_back("HOME=" + dir.Path());
+    environment.push_back("HOME=" + dir.Path());
+    // A runtime folder of the user's own, or Qt would make /tmp/runtime-USER and leave it there.
+    const std::string runtime = dir / "runtime";
+    if ((::mkdir(runtime.c_str(), 0700) != 0 && errno != EEXIST) ||
+        ::chown(runtime.c_str(), *otherUser, -1) != 0)
+        ADD_FAILURE() << "the runtime folder cannot be given to uid " << *otherUser;
+    environment.push_back("XDG_RUNTIME_DIR=" + runtime);
+    if (const std::optional<std::string> authority = XAuthorityFile()) {
+        const std::string copy = dir / "Xauthority";
+        WriteFile(copy, ReadFile(*authority));
+        if (::chmod(copy.c_str(), 0600) != 0 || ::chown(copy.c_str(), *otherUser, -1) != 0)
+            ADD_FAILURE() << "the X authority file's copy cannot be given to uid " << *otherUser;
+        environment.push_back("XAUTHORITY=" + copy);
+    }
     return environment;
 }
 
@@ -127,12 +161,9 @@ std::string StartedProgram::WaitForWindow(const std::string &title)
 
 void StartedProgram::Start(std::optional<uid_t> user)
 {
-    if (user) {
-        // The other user must reach the copy and the files beside it.
-        ::chmod(m_dir.Path().c_str(), 0711);
+    if (user)
         ::chmod(m_copy.c_str(), 0755);
-    }
-    m_process.emplace(std::vector<std::string>{m_copy}, ProgramEnvironment(m_dir, user.has_value()),
+    m_process.emplace(std::vector<std::string>{m_copy}, ProgramEnvironment(m_dir, user),
                       m_dir / "stdout.txt", m_dir / "stderr.txt", user);
     ASSERT_TRUE(m_process->Started());
 }

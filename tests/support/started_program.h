@@ -51,9 +51,12 @@ private:
 
 // The environment for the program: this one's, with LeakSanitizer given the project's
 // suppressions (tests/lsan.supp, copied into dir) for what the system's libraries keep until the
-// end, and for another user without the folders that belong to this one, HOME being dir. Aborts
-// the test run when the file cannot be copied.
-std::vector<std::string> ProgramEnvironment(const TempDir &dir, bool otherUser = false);
+// end, and for another user without the folders that belong to this one: HOME is dir, the
+// runtime folder one in dir that the user owns, and so is a copy of this process's X authority
+// file (the one xvfb-run makes is readable by its maker alone). Aborts the test run when a file
+// cannot be copied.
+std::vector<std::string> ProgramEnvironment(const TempDir &dir,
+                                            std::optional<uid_t> otherUser = std::nullopt);
 
 // The program copied under a name of the test's choice into a fresh temporary folder, and
 // started from there with ProgramEnvironment, its output and errors kept in stdout.txt and
