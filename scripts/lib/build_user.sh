@@ -4,8 +4,9 @@
 # runs) it is a user of the project's own, made on first use with the subordinate ids that
 # useradd gives every ordinary user.
 BUILD_USER=quillpress-build
-# The tools, and newuidmap and newgidmap with which they map the subordinate ids.
-DEBIAN_TOOL_PACKAGES=(mmdebstrap sbuild autopkgtest uidmap)
+# The tools, newuidmap and newgidmap with which they map the subordinate ids, and arch-test, with
+# which mmdebstrap finds that this machine runs another architecture natively (i386 on amd64).
+DEBIAN_TOOL_PACKAGES=(mmdebstrap sbuild autopkgtest uidmap arch-test)
 
 # Installs the tools where they are missing, and makes the build user when the script runs as
 # root and the user is not there yet.

@@ -10,8 +10,8 @@
 #   package_test.sh SOURCE_DIR
 #
 # When QUILLPRESS_PACKAGE_DIR names a folder with the packages already built from this source on
-# this release (by scripts/package or sbuild, without the build-time tests, as every build here
-# is), those are the first build, and only the second is made.
+# this release (by scripts/package, or by sbuild as a build daemon builds them, with the
+# build-time tests), those are the first build, and only the second is made.
 set -uo pipefail
 
 source_dir=$1
@@ -32,10 +32,18 @@ trap cleanup EXIT
 # Packages the copy in $1 into the build folder $2 and the output folder $3, with the variables
 # after them set, and prints the path of the package. The time the package records comes from
 # the copy itself, so the caller's SOURCE_DATE_EPOCH is not passed on. The build-time tests are
-# not run (nocheck): the suite around this test runs them, and they leave no trace in the
-# package.
+# not run (nocheck), whatever the variables say: the suite around this test runs them, and they
+# leave no trace in the package.
 build_package() {
-    if ! env -u SOURCE_DATE_EPOCH DEB_BUILD_OPTIONS=nocheck "${@:4}" \
+    local options=()
+    local assignment
+    for assignment in "${@:4}"; do
+        case "$assignment" in
+            DEB_BUILD_OPTIONS=*nocheck*) ;;
+            DEB_BUILD_OPTIONS=*) options+=(DEB_BUILD_OPTIONS="nocheck ${assignment#*=}") ;;
+        esac
+    done
+    if ! env -u SOURCE_DATE_EPOCH DEB_BUILD_OPTIONS=nocheck "${@:4}" "${options[@]}" \
             "$1/scripts/package" --build-dir "$2" --output-dir "$3" >"$2.out" 2>"$2.err"; then
         cat "$2.out" "$2.err" >&2
         echo "FAIL: scripts/package failed in $1" >&2
@@ -94,8 +102,15 @@ for file in "$out"/*.deb "$out"/*.dsc "$out"/*.tar.xz; do
     fi
 done
 # The two builds' records differ in the time of the build, and in the build's folder only where
-# Debian records it (a folder under /build/, as its build daemons use).
-buildinfo_diff=$(diff "$out"/*.buildinfo "$other_out"/*.buildinfo)
+# Debian records it (a folder under /build/, as its build daemons use). The first build may have
+# run its tests, which the second leaves out (nocheck in DEB_BUILD_OPTIONS): the bytes of the
+# packages, compared above, show that they leave no trace.
+without_nocheck() {
+    sed -E '/^ DEB_BUILD_OPTIONS="/{s/ ?\bnocheck\b ?/ /g; s/=" /="/; s/ "$/"/; /^ DEB_BUILD_OPTIONS=""$/d}' \
+        "$1"
+}
+buildinfo_diff=$(diff <(without_nocheck "$out"/*.buildinfo) \
+                      <(without_nocheck "$other_out"/*.buildinfo))
 echo "the .buildinfo files differ in:"
 echo "$buildinfo_diff" | grep '^[<>]'
 grep '^[<>]' <<<"$buildinfo_diff" | grep -Ev '^[<>] (Build-Date|Build-Path): ' >/dev/null \
@@ -215,35 +230,10 @@ grep -q '<launchable type="desktop-id">quillpress.desktop</launchable>' "$metain
 grep -Eq '<url|<screenshot' "$metainfo" && fail "the metainfo names a web address"
 
 # lintian on the source and binary packages, with its pedantic, informational and experimental
-# tags: nothing to report, but for the tags that a release's lintian gives a package newer than
-# it, found out at run time.
+# tags: nothing to report but what the release's lintian says of any package newer than it.
 if [ -n "${QUILLPRESS_LINTIAN:-}" ]; then
-    lintian_accepted=()
-    lintian_data=/usr/share/lintian/data
-    # Debian 12's lintian knows the policy up to 4.6.2, Debian 13's up to 4.7.2: both warn of
-    # a newer Standards-Version.
-    standards=$(sed -n 's/^Standards-Version: *//p' "$source_dir/debian/control")
-    grep -q "\"version\" : \"$standards\(\.0\)*\"" "$lintian_data/debian-policy/releases.json" \
-        || lintian_accepted+=(newer-standards-version)
-    # The package must build with Debian 12's debhelper, whose highest stable compat level is 13;
-    # the lintian of testing recommends a higher one and calls 13 old.
-    compat=$(sed -n 's/.*debhelper-compat (= \([0-9]*\)).*/\1/p' "$source_dir/debian/control")
-    recommended=$(sed -n 's/^recommended=//p' "$lintian_data/debhelper/compat-level")
-    [ "$recommended" -le "$compat" ] || lintian_accepted+=(package-uses-old-debhelper-compat-version)
-    # Debian 12's lintian asks for Rules-Requires-Root (silent-on-rules-requiring-root) and for
-    # Priority (recommended-field); the lintian of testing, whose dpkg takes "no" and "optional"
-    # as the defaults, calls both fields redundant. A lintian that knows these tags reports them
-    # for this package.
-    for tag in redundant-rules-requires-root-no-field redundant-priority-optional-field; do
-        lintian-explain-tags "$tag" >/dev/null 2>&1 && lintian_accepted+=("$tag")
-    done
-    # Debian 13's lintian reports validate-tree's warning of the missing home page, which it runs
-    # without the override; the tree is validated above, where any other finding fails.
-    [ ${#appstream_overrides[@]} -eq 0 ] || lintian_accepted+=(appstream-metadata-validation-failed)
-    accepted=$(IFS=,; echo "${lintian_accepted[*]}")
-    # Debian 12's lintian leaves files of its ELF index behind in its temporary folder.
-    TMPDIR=$work "$QUILLPRESS_LINTIAN" --pedantic -I -E --fail-on error,warning,info,pedantic,experimental \
-        ${accepted:+--suppress-tags "$accepted"} "$changes" || fail "lintian reports tags"
+    bash "$source_dir/tests/package/lintian_check.sh" "$source_dir" "$changes" \
+        || fail "lintian reports tags"
 else
     echo "lintian not found: not run"
 fi
