@@ -5,22 +5,19 @@
 #
 # On each release R (RELEASES, in their order in Debian), where P is the release before it:
 #
-#   R.package    the package built on R as Debian's build daemons build it, with its tests
-#                (scripts/test-on R --only package, through scripts/build-as-buildd), into
-#                OUT/R
-#   R.suite      the test suite in a fresh system of R, taking R.package's build for the plain
-#                build's tests and as the package test's first build (scripts/test-on R
-#                --only suite, which runs scripts/test --package there)
-#   R.installed  the autopkgtest of R.package, installed in a fresh system of R, after P's
-#                package installed there alone (the upgrade path)
+#   R.package  the package built on R as Debian's build daemons build it, with its tests
+#              (scripts/test-on R --only package, through scripts/build-as-buildd), into OUT/R
+#   R.tests    in fresh systems of R, the test suite, taking R.package's build for the plain
+#              build's tests and as the package test's first build (scripts/test --package),
+#              and beside it the autopkgtest of R.package installed, after P.package installed
+#              alone (the upgrade path): scripts/test-on R --only tests
 #
 # and for a 32-bit architecture that Debian's build daemons still build:
 #
 #   trixie-i386.package  the package built on Debian 13 for i386 as its build daemons build it,
 #                        with its tests, and checked by lintian
 #
-#   R.package ──> R.suite
-#       └───────> R.installed <── P.package
+#   R.package ──> R.tests <── P.package
 #
 #   make -f .ci/plan.mk RELEASES="bookworm trixie forky" OUT=build/ci [plan|steps|all]
 
@@ -36,11 +33,9 @@ arch := $(shell dpkg --print-architecture)
 define release_steps
 $1.package:
 	@$$(step) scripts/test-on $1 --only package --output-dir $(OUT)/$1
-$1.suite: $1.package
-	@$$(step) scripts/test-on $1 --only suite --output-dir $(OUT)/$1
-$1.installed: $1.package $(if $(call previous,$1),$(call previous,$1).package)
-	@$$(step) scripts/test-installed $1 $(OUT)/$1 $(if $(call previous,$1),--upgrade-from $(OUT)/$(call previous,$1)/quillpress_*_$(arch).deb)
-PLAN += "$1.package" "$1.suite, after $1.package" "$1.installed, after $1.package$(if $(call previous,$1) , and $(call previous,$1).package)"
+$1.tests: $1.package $(if $(call previous,$1),$(call previous,$1).package)
+	@$$(step) scripts/test-on $1 --only tests --output-dir $(OUT)/$1 $(if $(call previous,$1),--upgrade-from $(OUT)/$(call previous,$1)/quillpress_*_$(arch).deb)
+PLAN += "$1.package" "$1.tests, after $1.package$(if $(call previous,$1) , and $(call previous,$1).package)"
 endef
 $(foreach release,$(RELEASES),$(eval $(call release_steps,$(release))))
 
@@ -48,10 +43,9 @@ trixie-i386.package:
 	@$(step) scripts/test-on trixie --arch i386 --only package --output-dir $(OUT)/trixie-i386
 PLAN += "trixie-i386.package"
 
-# The order in which make takes up the steps that may start: every package first, as each one's
-# steps wait for it, then the suites, the longest, then i386's package and the installed
-# packages' tests, which run one at a time on the machine (scripts/test-installed).
-STEPS := $(RELEASES:=.package) $(RELEASES:=.suite) trixie-i386.package $(RELEASES:=.installed)
+# i386's package first, the longest step where the machine runs i386's programs through an
+# emulator; then every release's package, as each one's tests wait for it.
+STEPS := trixie-i386.package $(RELEASES:=.package) $(RELEASES:=.tests)
 all: $(STEPS)
 plan:
 	@printf '  %s\n' $(PLAN)
