@@ -103,8 +103,12 @@ for file in "$out"/*.deb "$out"/*.dsc "$out"/*.tar.xz; do
 done
 # The two builds' records differ in the time of the build, and in the build's folder only where
 # Debian records it (a folder under /build/, as its build daemons use). The first build may have
-# run its tests, which the second leaves out (nocheck in DEB_BUILD_OPTIONS): the bytes of the
-# packages, compared above, show that they leave no trace.
+# run its tests, which the second leaves out (nocheck in DEB_BUILD_OPTIONS), and it may come from
+# a build daemon's system, which holds the Build-Depends alone, while this one holds the suite's
+# packages too, some of which the second record names among the installed packages (dbus-x11
+# provides a session bus, as dbus-user-session does): the bytes of the packages, compared above,
+# show that neither leaves a trace. Every package the first record names is in the second, in
+# the same version.
 without_nocheck() {
     sed -E '/^ DEB_BUILD_OPTIONS="/{s/ ?\bnocheck\b ?/ /g; s/=" /="/; s/ "$/"/; /^ DEB_BUILD_OPTIONS=""$/d}' \
         "$1"
@@ -113,7 +117,9 @@ buildinfo_diff=$(diff <(without_nocheck "$out"/*.buildinfo) \
                       <(without_nocheck "$other_out"/*.buildinfo))
 echo "the .buildinfo files differ in:"
 echo "$buildinfo_diff" | grep '^[<>]'
-grep '^[<>]' <<<"$buildinfo_diff" | grep -Ev '^[<>] (Build-Date|Build-Path): ' >/dev/null \
+installed_only_here='^>  [a-z0-9][a-z0-9.+-]*(:[a-z0-9]+)? \(= [^)]+\),?$'
+grep '^[<>]' <<<"$buildinfo_diff" | grep -Ev '^[<>] (Build-Date|Build-Path): ' \
+    | grep -Ev "$installed_only_here" >/dev/null \
     && fail "the .buildinfo files differ in more than the build's time and folder"
 changelog_date=$(sed -n 's/^ -- .*>  \(.*\)$/\1/p' "$source_dir/debian/changelog" | head -n 1)
 expected_time=$(date -u -d "$changelog_date" '+%Y-%m-%d %H:%M:%S')
