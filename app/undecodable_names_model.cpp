@@ -116,9 +116,11 @@ void UndecodableNamesModel::setSourceModel(QAbstractItemModel *source)
     QIdentityProxyModel::setSourceModel(source);
     // Qt's proxy maps each persistent index through the source across a change of the source's
     // layout, such as a sort, and an added row, which is in no source, would lose its place: the
-    // selection and the current row on it would go. The layout changes are followed here
+    // selection and the current row on it would go (Qt 6.4; seen with a click on an added row, then
+    // on the Name header: the row is no longer selected). The layout changes are followed here
     // instead, where an added row stays where it is, after the rows of the source, whose number a
-    // change of layout keeps.
+    // change of layout keeps. Qt's proxy connects its own handlers with itself as the receiver, so
+    // they are the ones disconnected here.
     if (source == nullptr)
         return;
     disconnect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, nullptr);

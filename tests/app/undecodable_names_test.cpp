@@ -50,9 +50,9 @@ std::string FirstListed(const std::string &folder)
 
 // A folder whose first name in the system's listing is not UTF-8, a folder: from Qt 6.8 on, Qt's
 // own listing of it ends there, and every valid name is one handed back to Qt's model. Beside it
-// the folders alpha, charlie and echo, the files bravo.iso, delta.txt and foxtrot.iso, and
-// Latin-1 files of each extension. The first
-// folder and alpha, and bravo.iso and the Latin-1 image, are alike in size and time.
+// the folders alpha, charlie and echo, the files bravo.iso, delta.txt and foxtrot.iso, and a
+// Latin-1 file of each extension. The first folder and alpha, and bravo.iso and the Latin-1
+// image, are alike in size and time.
 struct FirstNotUtf8
 {
     FirstNotUtf8()
@@ -80,9 +80,7 @@ struct FirstNotUtf8
 
     static std::string First(int number)
     {
-        return "\xff"
-               "first" +
-               std::to_string(number);
+        return std::string("\xff") + "first" + std::to_string(number);
     }
 
     static constexpr std::int64_t kTime = 1700000000;
