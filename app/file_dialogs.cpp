@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -109,10 +108,18 @@ public:
         if (m_purpose == Purpose::SaveFile) {
             if (typed.isEmpty())
                 return;
-            if (IsFolderStep(typed) && QFileInfo(path).isDir()) {
-                setDirectory(path);
-                nameEdit->clear();
-                return;
+            if (IsFolderStep(typed)) {
+                const std::string folder = FieldBytes(path);
+                if (CanShowFolder(folder)) {
+                    setDirectory(path);
+                    nameEdit->clear();
+                    return;
+                }
+                // A folder whose path is not UTF-8 cannot be entered, as Qt cannot list it: the
+                // name field keeps it, for the image's name to be typed after it, as a click on
+                // it leaves it. It is no image, as no folder that can be entered is.
+                if (IsFolderPath(folder))
+                    return;
             }
             ChosenPath =
                 FieldText(CompleteDefaultExtension(FieldBytes(path), FieldBytes(DefaultExt)));
@@ -158,15 +165,15 @@ void KeepNoDialogSettings()
 void PathDialog::PrepareStart(QFileDialog &dialog) const
 {
     const QString &start = FileName.isEmpty() ? m_lastAccepted : FileName;
-    if (start.isEmpty()) {
-        dialog.setDirectory(QDir::currentPath());
-        return;
-    }
-    // The folder of the path may be gone; the dialog then shows the nearest one above it, and the
-    // name field holds the rest, so that the starting name accepted as it stands is the path.
-    const DialogStart place = StartingPlace(FieldBytes(start));
+    // The folder of the path may be gone, or Qt unable to list it as its path is not UTF-8; the
+    // dialog then shows the nearest one above it that it can list, and the name field holds the
+    // rest, so that the starting name accepted as it stands is the path. So it is for the working
+    // directory, by its bytes (QDir::currentPath() replaces those that are not UTF-8).
+    const DialogStart place =
+        start.isEmpty() ? FolderStart(WorkingFolder()) : StartingPlace(FieldBytes(start));
     dialog.setDirectory(FieldText(place.Folder));
-    if (!FileName.isEmpty()) {
+    // After a cancel the dialog opens in the folder of the last accepted path, with no name.
+    if (start.isEmpty() || !FileName.isEmpty()) {
         if (auto *nameEdit = dialog.findChild<QLineEdit *>(QLatin1String(kFileNameEdit)))
             nameEdit->setText(FieldText(place.Name));
     }

@@ -19,7 +19,8 @@ public:
 
 protected:
     // Points the new dialog where it should open: at FileName as its starting name, else in the
-    // folder of the last accepted path, else in the working directory.
+    // folder of the last accepted path, else in the working directory; a folder that Qt cannot
+    // list is shown from the nearest one above it that it can, with the rest in the name field.
     void PrepareStart(QFileDialog &dialog) const;
     // Keeps what the run leaves for the next one and tells whether it was accepted.
     bool Finish(bool accepted, const QString &path);
@@ -46,6 +47,7 @@ public:
 
     // Runs the dialog modally; true when it was accepted, with the chosen path, completed with
     // DefaultExt where that applies, in FileName. An existing file is accepted without a question,
-    // and so is the typed name of an existing folder; a folder opened from the list is entered.
+    // and so is the typed name of an existing folder; a folder opened from the list, or typed
+    // with a final "/", is entered, and one that Qt cannot list keeps the dialog open.
     bool Execute();
 };

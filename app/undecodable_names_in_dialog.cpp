@@ -70,11 +70,19 @@ void UndecodableNamesInDialog::HandBack(const QString &loadedFolder)
 {
     if (!m_model->HandBackLeftOutNames(loadedFolder))
         return;
-    // Qt's model sorts the names it reads itself, not those it was asked for: the views sort
-    // again as they are sorted.
-    if (auto *treeView = qobject_cast<QTreeView *>(m_views[1].data()))
-        treeView->sortByColumn(treeView->header()->sortIndicatorSection(),
-                               treeView->header()->sortIndicatorOrder());
+    // Qt's model sorts the names it reads itself, not those it was asked for, and it sorts its
+    // rows again only for a new column or root path: for another order it reverses them (Qt 6.8;
+    // seen in a folder whose first name in `ls -U` is not UTF-8, entered a second time: the names
+    // handed back stay in the system's order under a sorted header). So it is sorted by another
+    // column first, then as the header shows.
+    auto *treeView = qobject_cast<QTreeView *>(m_views[1].data());
+    if (treeView == nullptr)
+        return;
+    const int column = treeView->header()->sortIndicatorSection();
+    const Qt::SortOrder order = treeView->header()->sortIndicatorOrder();
+    QAbstractItemModel *fileSystem = m_model->sourceModel();
+    fileSystem->sort((column + 1) % fileSystem->columnCount(), order);
+    fileSystem->sort(column, order);
 }
 
 // Whether the row is an added name that the dialog takes as chosen.

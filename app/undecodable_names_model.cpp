@@ -111,6 +111,57 @@ const DialogEntry *UndecodableNamesModel::Entry(const QModelIndex &index) const
     return at >= 0 && at < int(m_entries.size()) ? &m_entries[at] : nullptr;
 }
 
+void UndecodableNamesModel::setSourceModel(QAbstractItemModel *source)
+{
+    QIdentityProxyModel::setSourceModel(source);
+    // Qt's proxy maps each persistent index through the source across a change of the source's
+    // layout, such as a sort, and an added row, which is in no source, would lose its place: the
+    // selection and the current row on it would go (Qt 6.4; seen with a click on an added row, then
+    // on the Name header: the row is no longer selected). The layout changes are followed here
+    // instead, where an added row stays where it is, after the rows of the source, whose number a
+    // change of layout keeps. Qt's proxy connects its own handlers with itself as the receiver, so
+    // they are the ones disconnected here.
+    if (source == nullptr)
+        return;
+    disconnect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, nullptr);
+    disconnect(source, &QAbstractItemModel::layoutChanged, this, nullptr);
+    connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this,
+            &UndecodableNamesModel::SourceLayoutAboutToBeChanged);
+    connect(source, &QAbstractItemModel::layoutChanged, this,
+            &UndecodableNamesModel::SourceLayoutChanged);
+}
+
+QList<QPersistentModelIndex>
+UndecodableNamesModel::FromSource(const QList<QPersistentModelIndex> &parents) const
+{
+    QList<QPersistentModelIndex> mapped;
+    for (const QPersistentModelIndex &parent : parents)
+        mapped << QPersistentModelIndex(mapFromSource(parent));
+    return mapped;
+}
+
+void UndecodableNamesModel::SourceLayoutAboutToBeChanged(
+    const QList<QPersistentModelIndex> &parents, LayoutChangeHint hint)
+{
+    Q_EMIT layoutAboutToBeChanged(FromSource(parents), hint);
+    for (const QModelIndex &row : persistentIndexList()) {
+        if (IsAdded(row))
+            continue;
+        m_movedRows << row;
+        m_movedInSource << QPersistentModelIndex(mapToSource(row));
+    }
+}
+
+void UndecodableNamesModel::SourceLayoutChanged(const QList<QPersistentModelIndex> &parents,
+                                                LayoutChangeHint hint)
+{
+    for (qsizetype i = 0; i < m_movedRows.size(); ++i)
+        changePersistentIndex(m_movedRows[i], mapFromSource(m_movedInSource[i]));
+    m_movedRows.clear();
+    m_movedInSource.clear();
+    Q_EMIT layoutChanged(FromSource(parents), hint);
+}
+
 QModelIndex UndecodableNamesModel::index(int row, int column, const QModelIndex &parent) const
 {
     if (HoldsAdded(parent)) {

@@ -34,6 +34,7 @@ public:
     bool IsAdded(const QModelIndex &index) const;
     bool IsAddedFolder(const QModelIndex &index) const;
 
+    void setSourceModel(QAbstractItemModel *sourceModel) override;
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     QModelIndex sibling(int row, int column, const QModelIndex &index) const override;
@@ -51,9 +52,17 @@ private:
     QString PathOf(const std::string &name) const; // of a name in the folder shown
     bool HoldsAdded(const QModelIndex &parent) const;
     const DialogEntry *Entry(const QModelIndex &index) const;
+    QList<QPersistentModelIndex> FromSource(const QList<QPersistentModelIndex> &parents) const;
+    void SourceLayoutAboutToBeChanged(const QList<QPersistentModelIndex> &parents,
+                                      LayoutChangeHint hint);
+    void SourceLayoutChanged(const QList<QPersistentModelIndex> &parents, LayoutChangeHint hint);
 
     QPersistentModelIndex m_folder; // in the source
     std::string m_folderBytes;
     std::vector<std::string> m_validNames; // the folder's other names, as the system lists them
     std::vector<DialogEntry> m_entries;    // those whose names are not valid UTF-8
+    // While the source changes its layout: the persistent indexes of its rows, and where they
+    // are in the source.
+    QModelIndexList m_movedRows;
+    QList<QPersistentModelIndex> m_movedInSource;
 };

@@ -50,28 +50,6 @@ struct Fixture
     TempDir dir;
 };
 
-// The dialog's view that is shown, its list or its detail view.
-QAbstractItemView *ShownView(QWidget *dialog)
-{
-    for (auto *view : dialog->findChildren<QAbstractItemView *>()) {
-        const QString name = view->objectName();
-        if ((name == kListView || name == kTreeView) && view->isVisible())
-            return view;
-    }
-    return nullptr;
-}
-
-QModelIndex RowNamed(QAbstractItemView *view, const QString &shown)
-{
-    const QModelIndex root = view->rootIndex();
-    for (int row = 0; row < view->model()->rowCount(root); ++row) {
-        const QModelIndex index = view->model()->index(row, 0, root);
-        if (index.data().toString() == shown)
-            return index;
-    }
-    return {};
-}
-
 // How the dialogs list the name.
 QString Shown(const QByteArray &name)
 {

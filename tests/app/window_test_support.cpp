@@ -4,6 +4,7 @@
 #include "qt_file_dialog_names.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -87,6 +88,36 @@ bool FileDialogWatch::WaitUntilReady(QWidget &modal, QString &failure)
     else
         failure = "the dialog's name field did not have the keyboard focus after 5 s";
     return false;
+}
+
+QAbstractItemView *ShownView(QWidget *dialog)
+{
+    for (auto *view : dialog->findChildren<QAbstractItemView *>()) {
+        const QString name = view->objectName();
+        if ((name == kListView || name == kTreeView) && view->isVisible())
+            return view;
+    }
+    return nullptr;
+}
+
+QModelIndex RowNamed(QAbstractItemView *view, const QString &shown)
+{
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        const QModelIndex index = view->model()->index(row, 0, root);
+        if (index.data().toString() == shown)
+            return index;
+    }
+    return {};
+}
+
+QStringList ListedRows(QAbstractItemView *view)
+{
+    QStringList listed;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row)
+        listed << view->model()->index(row, 0, root).data().toString();
+    return listed;
 }
 
 QString TypeIntoDialog(const std::function<void()> &action, const QString &text,

@@ -17,7 +17,9 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QEvent;
+class QModelIndex;
 class QWidget;
 
 // The text, title and icon of a message box that the action opens, which is then answered with
@@ -58,6 +60,15 @@ protected:
 private:
     QStringList m_read;
 };
+
+// The file dialog's view that is shown, its list or its detail view; null when neither is.
+QAbstractItemView *ShownView(QWidget *dialog);
+
+// The first column of the row that the view lists as shown below its root; invalid when none is.
+QModelIndex RowNamed(QAbstractItemView *view, const QString &shown);
+
+// What the view lists below its root, row by row.
+QStringList ListedRows(QAbstractItemView *view);
 
 // Types text into the file name field of the dialog that the action opens, once the dialog has
 // read its folder, in place of what the dialog put there (a null text leaves that), and answers

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 struct StartCase
@@ -24,8 +26,8 @@ void PrintTo(const StartCase &c, std::ostream *out)
     *out << c.Name;
 }
 
-// A folder holding a folder "tree" with a folder "sub" and a file "file", and a link "link" to
-// "tree".
+// A folder holding a folder "tree" with a folder "sub" and a file "file", a link "link" to
+// "tree", and a folder whose name is not UTF-8 with a folder "sub" in it.
 class DialogStartTest : public ::testing::TestWithParam<StartCase>
 {
 protected:
@@ -35,6 +37,8 @@ protected:
         MakeDir(m_dir / "tree/sub");
         WriteFile(m_dir / "tree/file", "");
         MakeSymlink(m_dir / "tree", m_dir / "link");
+        MakeDir(m_dir / "M\xfcller");
+        MakeDir(m_dir / "M\xfcller/sub");
     }
 
     TempDir m_dir;
@@ -60,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 "gone/deeper/x.iso"},
                       StartCase{"GoneFolderWithFinalSlash", "tree/gone/x/", "tree", "gone/x/"},
                       StartCase{"AFileIsNoFolder", "tree/file/x", "tree", "file/x"},
-                      StartCase{"ThroughALink", "link/sub/x", "link/sub", "x"}),
+                      StartCase{"ThroughALink", "link/sub/x", "link/sub", "x"},
+                      // Qt cannot list these folders: the dialog shows the folder above them.
+                      StartCase{"InAFolderNotUtf8", "M\xfcller/x.iso", "", "M\xfcller/x.iso"},
+                      StartCase{"BelowAFolderNotUtf8", "M\xfcller/sub/x", "", "M\xfcller/sub/x"}),
     [](const auto &info) { return info.param.Name; });
 
 TEST(StartingPlace, TheRootAndRelativePaths)
@@ -72,6 +79,59 @@ TEST(StartingPlace, TheRootAndRelativePaths)
               "quillpress-no-such-folder-4711/x");
     EXPECT_EQ(StartingPlace("relative").Folder, "");
     EXPECT_EQ(StartingPlace("relative").Name, "relative");
+}
+
+struct FolderCase
+{
+    std::string Name;
+    std::string Folder; // relative to the fixture's folder
+    std::string Shown;  // relative to the fixture's folder; empty: the folder itself
+    std::string Field;
+};
+
+void PrintTo(const FolderCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
+
+class FolderStartTest : public ::testing::TestWithParam<FolderCase>
+{
+protected:
+    void SetUp() override
+    {
+        MakeDir(m_dir / "tree");
+        MakeDir(m_dir / "M\xfcller");
+        MakeDir(m_dir / "M\xfcller/sub");
+    }
+
+    TempDir m_dir;
+};
+
+TEST_P(FolderStartTest, FolderAndName)
+{
+    const FolderCase &c = GetParam();
+    const DialogStart start = FolderStart(m_dir / c.Folder);
+    EXPECT_EQ(start.Folder, c.Shown.empty() ? m_dir.Path() : m_dir / c.Shown);
+    EXPECT_EQ(start.Name, c.Field);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FolderStartTest,
+    ::testing::Values(FolderCase{"Utf8Folder", "tree", "tree", ""},
+                      FolderCase{"FolderNotUtf8", "M\xfcller", "", "M\xfcller/"},
+                      FolderCase{"BelowAFolderNotUtf8", "M\xfcller/sub", "", "M\xfcller/sub/"}),
+    [](const auto &info) { return info.param.Name; });
+
+TEST(WorkingFolder, IsTheSystemsBytes)
+{
+    const TempDir dir;
+    const std::string folder = dir / "D\xe9p\xf4t";
+    MakeDir(folder);
+    const std::string before = WorkingFolder();
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    const std::string inside = WorkingFolder();
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+    EXPECT_EQ(inside, folder);
 }
 
 } // namespace

@@ -1,0 +1,571 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The names that are not valid UTF-8 in the real dialogs (app/undecodable_names_*): their rows
+// after Qt's own, in order after a sort, a folder change and in a second dialog; their columns;
+// what a click, a double click and Return on them do; the save dialog's filter and folder steps;
+// and a working directory whose name is not UTF-8. Driven in-process on a real X server.
+#include "Unit1.h"
+#include "qt_file_dialog_names.h"
+#include "temp_dir.h"
+#include "window_test_support.h"
+
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include <dirent.h>
+#include <unistd.h>
+
+namespace {
+
+// How the dialogs list these names and the fields hold them: each byte that is not UTF-8 as the
+// lone surrogate U+DC00 + byte.
+const QString kMuellerShown = QString("M") + QChar(0xDCFC) + "ller";
+const QString kGaesteShown = QString("g") + QChar(0xDCE4) + "ste";
+const QString kDepotShown = QString("D") + QChar(0xDCE9) + "p" + QChar(0xDCF4) + "t";
+
+struct DirCloser
+{
+    void operator()(DIR *dir) const { ::closedir(dir); }
+};
+
+// The first name the system lists in the folder, "." and ".." aside.
+std::string FirstListed(const std::string &folder)
+{
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    while (const dirent *entry = dir ? ::readdir(dir.get()) : nullptr) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            return name;
+    }
+    return {};
+}
+
+// A folder whose first name in the system's listing is not UTF-8, a folder: from Qt 6.8 on, Qt's
+// own listing of it ends there, and every valid name is one handed back to Qt's model. Beside it
+// the folders alpha, charlie and echo, the files bravo.iso, delta.txt and foxtrot.iso, and a
+// Latin-1 file of each extension. The first folder and alpha, and bravo.iso and the Latin-1
+// image, are alike in size and time.
+struct FirstNotUtf8
+{
+    FirstNotUtf8()
+    {
+        // Made first, it is listed first where the system lists names in the order they were
+        // made; where it lists them by a hash of the name (ext4), it is renamed until it is.
+        int number = 0;
+        MakeDir(dir / First(number));
+        for (const char *folder : {"charlie", "alpha", "echo"})
+            MakeDir(dir / folder);
+        for (const char *file :
+             {"bravo.iso", "foxtrot.iso", "delta.txt", "g\xe4ste.iso", "g\xe4ste.txt"})
+            WriteFile(dir / file, "x");
+        while (FirstListed(dir.Path()) != First(number) && number < 1000) {
+            const std::string from = dir / First(number);
+            if (std::rename(from.c_str(), (dir / First(++number)).c_str()) != 0)
+                break;
+        }
+        Made = FirstListed(dir.Path()) == First(number);
+        FirstShown = QChar(0xDCFF) + QString("first") + QString::number(number);
+        for (const char *alike : {"alpha", "bravo.iso", "g\xe4ste.iso"})
+            SetModifiedSeconds(dir / alike, kTime);
+        SetModifiedSeconds(dir / First(number), kTime);
+    }
+
+    static std::string First(int number)
+    {
+        return std::string("\xff") + "first" + std::to_string(number);
+    }
+
+    static constexpr std::int64_t kTime = 1700000000;
+    TempDir dir;
+    bool Made = false;
+    QString FirstShown;
+};
+
+// Latin-1 names beside names Qt lists: a folder and an image of each kind, and a Latin-1 text
+// file.
+struct Latin1AndUtf8
+{
+    Latin1AndUtf8()
+    {
+        for (const char *folder : {"M\xfcller", "Gruss"})
+            MakeDir(dir / folder);
+        for (const char *file : {"M\xfcller.iso", "M\xfcller.txt", "Gruss.iso"})
+            WriteFile(dir / file, "x");
+    }
+    TempDir dir;
+};
+
+// The rows the view lists, but the added ones, which come last in the order the system lists
+// them, sorted.
+QStringList Listed(QAbstractItemView *view, qsizetype ownRows)
+{
+    QStringList listed = ListedRows(view);
+    if (listed.size() > ownRows)
+        std::sort(listed.begin() + ownRows, listed.end());
+    return listed;
+}
+
+// The steps a test takes in an open dialog, once it is ready for the user: an empty text when
+// they went as meant, else what went wrong.
+using Steps =
+    std::function<QString(QFileDialog &dialog, QAbstractItemView &view, QLineEdit &nameEdit)>;
+
+// Opens the dialog of the button and takes the steps in it; the dialog is closed after them
+// when they left it open. Returns what went wrong, or an empty text.
+QString InDialog(QPushButton *button, const Steps &steps)
+{
+    QString failure;
+    FileDialogWatch watch;
+    const WhenModalOpens answer([&](QWidget *opened) {
+        auto *dialog = qobject_cast<QFileDialog *>(opened);
+        QAbstractItemView *view = ShownView(opened);
+        auto *nameEdit = opened->findChild<QLineEdit *>(kFileNameEdit);
+        if (dialog == nullptr || view == nullptr || nameEdit == nullptr)
+            failure = "the dialog has no shown list or name field";
+        else if (watch.WaitUntilReady(*opened, failure))
+            failure = steps(*dialog, *view, *nameEdit);
+        if (opened->isVisible())
+            opened->close();
+    });
+    button->click();
+    return failure;
+}
+
+// Waits up to 5 seconds until the view lists the rows expected (the added ones sorted).
+QString WaitForRows(QAbstractItemView &view, const QStringList &expected, qsizetype ownRows,
+                    const QString &when)
+{
+    if (QTest::qWaitFor([&] { return Listed(&view, ownRows) == expected; }, 5000))
+        return {};
+    return when + ", the list held \"" + ListedRows(&view).join("\", \"") + "\", not \"" +
+           expected.join("\", \"") + "\"";
+}
+
+// A click on the title of the detail view's first column, Name, which sorts the other way.
+QString ClickNameHeader(QFileDialog &dialog)
+{
+    auto *tree = dialog.findChild<QTreeView *>(kTreeView);
+    if (tree == nullptr)
+        return "the dialog has no detail view";
+    QHeaderView *header = tree->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    return {};
+}
+
+// ReturnAfterSorting: a click on the row, two on the Name header, which sort the list the other
+// way and back, then Return in the list.
+enum class Act { Click, DoubleClick, ReturnInList, ReturnAfterSorting };
+
+// Acts on the row listed as shown; false when there is no such row.
+bool ActOnRow(QFileDialog &dialog, QAbstractItemView &view, const QString &shown, Act act)
+{
+    const QModelIndex row = RowNamed(&view, shown);
+    if (!row.isValid())
+        return false;
+    view.scrollTo(row);
+    const QPoint at = view.visualRect(row).center();
+    // A double click is a click, then a press that the system reports as the second one.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    if (act == Act::DoubleClick)
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+    if (act == Act::ReturnAfterSorting) {
+        for (int sort = 0; sort < 2; ++sort) {
+            if (!ClickNameHeader(dialog).isEmpty())
+                return false;
+        }
+    }
+    if (act == Act::ReturnInList || act == Act::ReturnAfterSorting)
+        QTest::keyClick(&view, Qt::Key_Return);
+    return true;
+}
+
+QString WaitUntilClosed(QFileDialog &dialog, QLineEdit &nameEdit, const QString &after)
+{
+    if (QTest::qWaitFor([&dialog] { return !dialog.isVisible(); }, 5000))
+        return {};
+    return "the dialog stayed open after " + after + " with \"" + nameEdit.text() +
+           "\" in its name field";
+}
+
+// While the object lives, the process works in the folder.
+class InFolder
+{
+public:
+    explicit InFolder(const std::string &folder) : m_before(WorkingDirectory())
+    {
+        m_in = ::chdir(folder.c_str()) == 0;
+    }
+    ~InFolder()
+    {
+        if (m_in && ::chdir(m_before.c_str()) != 0)
+            std::perror("chdir back");
+    }
+    bool In() const { return m_in; }
+
+private:
+    static std::string WorkingDirectory()
+    {
+        char path[4096];
+        return ::getcwd(path, sizeof path) != nullptr ? path : "/";
+    }
+
+    std::string m_before;
+    bool m_in = false;
+};
+
+} // namespace
+
+class UndecodableNamesTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void listedInOrderAfterQtsOwn_data();
+    void listedInOrderAfterQtsOwn();
+    void addedRowsShowColumnsAsQtsOwn_data();
+    void addedRowsShowColumnsAsQtsOwn();
+    void actingOnAnAddedName_data();
+    void actingOnAnAddedName();
+    void saveDialogTakesBothKindsOfFolderAlike_data();
+    void saveDialogTakesBothKindsOfFolderAlike();
+    void nameFieldKeptWhileTheListIsSorted();
+    void startsInAWorkingDirectoryNotUtf8_data();
+    void startsInAWorkingDirectoryNotUtf8();
+};
+
+void UndecodableNamesTest::listedInOrderAfterQtsOwn_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QStringList>("ascending");
+    QTest::addColumn<QStringList>("descending");
+    QTest::addColumn<QStringList>("added");
+    // Qt sorts folders first, then by name; the other way round it sorts the other way round.
+    QTest::newRow("folder chooser")
+        << "chooser"
+        << QStringList{"alpha", "charlie", "echo", "bravo.iso", "delta.txt", "foxtrot.iso"}
+        << QStringList{"foxtrot.iso", "delta.txt", "bravo.iso", "echo", "charlie", "alpha"}
+        << QStringList{kGaesteShown + ".iso", kGaesteShown + ".txt"};
+    // The added names as Qt's, files only where the filter matches.
+    QTest::newRow("save dialog") << "save"
+                                 << QStringList{"alpha", "charlie", "echo", "bravo.iso",
+                                                "foxtrot.iso"}
+                                 << QStringList{"foxtrot.iso", "bravo.iso", "echo", "charlie",
+                                                "alpha"}
+                                 << QStringList{kGaesteShown + ".iso"};
+}
+
+void UndecodableNamesTest::listedInOrderAfterQtsOwn()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QStringList, ascending);
+    QFETCH(QStringList, descending);
+    QFETCH(QStringList, added);
+    const FirstNotUtf8 fixture;
+    QVERIFY2(fixture.Made, "no name that is not UTF-8 came first in the folder's listing");
+    const QString folder = QString::fromStdString(fixture.dir.Path());
+    added << fixture.FirstShown;
+    added.sort();
+    const qsizetype own = ascending.size();
+    TForm1 form;
+    form.SelectDirectoryDialog1.FileName = form.SaveDialog1.FileName = folder + "/start.iso";
+    QPushButton *button = dialog == "chooser" ? form.Button1 : form.Button2;
+
+    const Steps sortedAndBack = [&](QFileDialog &fileDialog, QAbstractItemView &view,
+                                    QLineEdit &nameEdit) {
+        QString failure = WaitForRows(view, ascending + added, own, "as the dialog opened");
+        if (failure.isEmpty())
+            failure = ClickNameHeader(fileDialog);
+        if (failure.isEmpty())
+            failure = WaitForRows(view, descending + added, own, "sorted the other way");
+        if (failure.isEmpty())
+            failure = ClickNameHeader(fileDialog);
+        if (failure.isEmpty())
+            failure = WaitForRows(view, ascending + added, own, "sorted back");
+        if (!failure.isEmpty())
+            return failure;
+        // Into echo, which is empty: the folder's added rows go.
+        if (!ActOnRow(fileDialog, view, "echo", Act::DoubleClick))
+            return QString("no row echo");
+        failure = WaitForRows(view, {}, 0, "in echo");
+        if (!failure.isEmpty())
+            return failure;
+        // Back: ".." typed is a folder step of the save dialog; in the chooser it would be
+        // chosen, and Backspace in the list goes up. The name typed goes with the step.
+        if (fileDialog.acceptMode() == QFileDialog::AcceptSave) {
+            nameEdit.clear();
+            QTest::keyClicks(&nameEdit, "..");
+            QTest::keyClick(&nameEdit, Qt::Key_Return);
+            if (!nameEdit.text().isEmpty())
+                return "the name field held \"" + nameEdit.text() + "\" after \"..\"";
+        } else {
+            QTest::keyClick(&view, Qt::Key_Backspace);
+        }
+        if (!QTest::qWaitFor([&] { return fileDialog.directory().absolutePath() == folder; }, 5000))
+            return "the dialog did not go back from " + fileDialog.directory().absolutePath();
+        return WaitForRows(view, ascending + added, own, "back from echo");
+    };
+    QCOMPARE(InDialog(button, sortedAndBack), QString());
+    // A second dialog reads the folder again; the first was cancelled, which forgot its name.
+    form.SelectDirectoryDialog1.FileName = form.SaveDialog1.FileName = folder + "/start.iso";
+    QCOMPARE(InDialog(button,
+                      [&](QFileDialog &, QAbstractItemView &view, QLineEdit &) {
+                          return WaitForRows(view, ascending + added, own, "in a second dialog");
+                      }),
+             QString());
+}
+
+void UndecodableNamesTest::addedRowsShowColumnsAsQtsOwn_data()
+{
+    QTest::addColumn<QString>("own");
+    QTest::addColumn<bool>("addedIsTheFirst");
+    QTest::addColumn<QString>("added");
+    QTest::newRow("a folder") << "alpha" << true << QString();
+    QTest::newRow("an image") << "bravo.iso" << false << kGaesteShown + ".iso";
+}
+
+void UndecodableNamesTest::addedRowsShowColumnsAsQtsOwn()
+{
+    QFETCH(QString, own);
+    QFETCH(bool, addedIsTheFirst);
+    QFETCH(QString, added);
+    const FirstNotUtf8 fixture;
+    QVERIFY2(fixture.Made, "no name that is not UTF-8 came first in the folder's listing");
+    if (addedIsTheFirst)
+        added = fixture.FirstShown;
+    TForm1 form;
+    form.SaveDialog1.FileName = QString::fromStdString(fixture.dir / "start.iso");
+
+    // Size, Type and Date Modified of the detail view, once Qt's model has examined its row.
+    const auto columns = [](QAbstractItemView &view, const QString &shown) {
+        QStringList texts;
+        const QModelIndex row = RowNamed(&view, shown);
+        for (int column = 1; row.isValid() && column < 4; ++column)
+            texts << row.siblingAtColumn(column).data().toString();
+        return texts;
+    };
+    QStringList ownColumns;
+    QStringList addedColumns;
+    QCOMPARE(InDialog(form.Button2,
+                      [&](QFileDialog &, QAbstractItemView &view, QLineEdit &) {
+                          const bool examined = QTest::qWaitFor(
+                              [&] {
+                                  ownColumns = columns(view, own);
+                                  return ownColumns.size() == 3 && !ownColumns[1].isEmpty();
+                              },
+                              5000);
+                          addedColumns = columns(view, added);
+                          return examined ? QString() : "Qt's model gave no type of " + own;
+                      }),
+             QString());
+    QCOMPARE(addedColumns, ownColumns);
+}
+
+void UndecodableNamesTest::actingOnAnAddedName_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<Act>("act");
+    QTest::addColumn<QString>("field");  // in the dialog after the act, when it stays open
+    QTest::addColumn<QString>("chosen"); // relative to the folder; null: the dialog stays open
+    const QString folder = kMuellerShown;
+    const QString image = kMuellerShown + ".iso";
+    const QString text = kMuellerShown + ".txt";
+    // Outside KDE's single-click style, a click only puts the name into the name field.
+    QTest::newRow("chooser, click on a folder")
+        << "chooser" << folder << Act::Click << folder << QString();
+    QTest::newRow("chooser, click on a file")
+        << "chooser" << text << Act::Click << text << QString();
+    QTest::newRow("chooser, double click on a folder")
+        << "chooser" << folder << Act::DoubleClick << QString() << folder;
+    QTest::newRow("chooser, Return in the list on a folder")
+        << "chooser" << folder << Act::ReturnInList << QString() << folder;
+    QTest::newRow("chooser, Return in the list on a file")
+        << "chooser" << image << Act::ReturnInList << QString() << image;
+    // The row stays selected and current while the list is sorted under it.
+    QTest::newRow("chooser, Return in the list after a sort")
+        << "chooser" << text << Act::ReturnAfterSorting << QString() << text;
+    QTest::newRow("save, click on an image") << "save" << image << Act::Click << image << QString();
+    // A folder that cannot be entered puts its name and a "/" into the field, for the image's
+    // name to be typed after it; nothing of it accepts the dialog.
+    QTest::newRow("save, click on a folder")
+        << "save" << folder << Act::Click << folder + "/" << QString();
+    QTest::newRow("save, double click on a folder")
+        << "save" << folder << Act::DoubleClick << folder + "/" << QString();
+    QTest::newRow("save, Return in the list on a folder")
+        << "save" << folder << Act::ReturnInList << folder + "/" << QString();
+    QTest::newRow("save, double click on an image")
+        << "save" << image << Act::DoubleClick << QString() << image;
+    QTest::newRow("save, Return in the list on an image")
+        << "save" << image << Act::ReturnInList << QString() << image;
+}
+
+void UndecodableNamesTest::actingOnAnAddedName()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, row);
+    QFETCH(Act, act);
+    QFETCH(QString, field);
+    QFETCH(QString, chosen);
+    const Latin1AndUtf8 fixture;
+    const QString folder = QString::fromStdString(fixture.dir.Path());
+    TForm1 form;
+    form.SelectDirectoryDialog1.FileName = form.SaveDialog1.FileName = folder + "/start";
+    const bool chooser = dialog == "chooser";
+
+    QCOMPARE(InDialog(chooser ? form.Button1 : form.Button2,
+                      [&](QFileDialog &fileDialog, QAbstractItemView &view, QLineEdit &nameEdit) {
+                          if (!ActOnRow(fileDialog, view, row, act))
+                              return "no row \"" + row + "\"";
+                          if (!chosen.isNull())
+                              return WaitUntilClosed(fileDialog, nameEdit, "the act");
+                          if (!fileDialog.isVisible())
+                              return QString("the act closed the dialog");
+                          if (nameEdit.text() != field)
+                              return "the name field held \"" + nameEdit.text() + "\"";
+                          return QString();
+                      }),
+             QString());
+    if (!chosen.isNull())
+        QCOMPARE(chooser ? form.Edit1->text() : form.Edit2->text(), folder + "/" + chosen);
+}
+
+void UndecodableNamesTest::saveDialogTakesBothKindsOfFolderAlike_data()
+{
+    QTest::addColumn<QString>("clicked"); // the row clicked first, if any
+    QTest::addColumn<QString>("typed");   // then typed into the name field
+    QTest::addColumn<QString>("chosen");
+    // Return on a folder's name and "/" is a step into it: for the UTF-8 folder it goes in and
+    // the field is emptied; the Latin-1 one cannot be entered, and the field keeps its name.
+    // Either way the dialog stays open, and the image's name typed next lands in the folder.
+    QTest::newRow("Latin-1 folder clicked")
+        << kMuellerShown << QString() << kMuellerShown + "/x.iso";
+    QTest::newRow("UTF-8 folder typed") << QString() << "Gruss/"
+                                        << "Gruss/x.iso";
+}
+
+void UndecodableNamesTest::saveDialogTakesBothKindsOfFolderAlike()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    const Latin1AndUtf8 fixture;
+    const QString folder = QString::fromStdString(fixture.dir.Path());
+    TForm1 form;
+    form.SaveDialog1.FileName = folder + "/start";
+
+    QCOMPARE(InDialog(form.Button2,
+                      [&](QFileDialog &dialog, QAbstractItemView &view, QLineEdit &nameEdit) {
+                          nameEdit.clear();
+                          if (!clicked.isEmpty() && !ActOnRow(dialog, view, clicked, Act::Click))
+                              return "no row \"" + clicked + "\"";
+                          QTest::keyClicks(&nameEdit, typed);
+                          const QString before = nameEdit.text();
+                          QTest::keyClick(&nameEdit, Qt::Key_Return);
+                          if (!dialog.isVisible())
+                              return "Return on \"" + before + "\" closed the dialog";
+                          nameEdit.end(false);
+                          QTest::keyClicks(&nameEdit, "x");
+                          QTest::keyClick(&nameEdit, Qt::Key_Return);
+                          return WaitUntilClosed(dialog, nameEdit, "Return");
+                      }),
+             QString());
+    QCOMPARE(form.Edit2->text(), folder + "/" + chosen);
+}
+
+void UndecodableNamesTest::nameFieldKeptWhileTheListIsSorted()
+{
+    const Latin1AndUtf8 fixture;
+    TForm1 form;
+    form.SelectDirectoryDialog1.FileName = QString::fromStdString(fixture.dir / "start");
+    const QString typed = kMuellerShown + ".txt, renamed";
+
+    // The user clicks an added name, then types in the name field; what they typed stays while
+    // the list is sorted under them, the other way and back.
+    QCOMPARE(InDialog(form.Button1,
+                      [&](QFileDialog &dialog, QAbstractItemView &view, QLineEdit &nameEdit) {
+                          if (!ActOnRow(dialog, view, kMuellerShown + ".txt", Act::Click))
+                              return QString("no Latin-1 text file listed");
+                          nameEdit.setFocus();
+                          nameEdit.end(false);
+                          QTest::keyClicks(&nameEdit, ", renamed");
+                          for (int sort = 0; sort < 2; ++sort) {
+                              const QString failure = ClickNameHeader(dialog);
+                              if (!failure.isEmpty())
+                                  return failure;
+                          }
+                          if (nameEdit.text() != typed)
+                              return "the name field held \"" + nameEdit.text() + "\"";
+                          return QString();
+                      }),
+             QString());
+}
+
+void UndecodableNamesTest::startsInAWorkingDirectoryNotUtf8_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("typedAfter");
+    QTest::addColumn<QString>("chosen"); // relative to the working directory; null: stays open
+    QTest::newRow("chooser, as it opens") << "chooser" << QString() << "/";
+    QTest::newRow("chooser, a name after it") << "chooser"
+                                              << "probe"
+                                              << "/probe";
+    QTest::newRow("save, a name after it") << "save"
+                                           << "x"
+                                           << "/x.iso";
+    // The field names the folder and a "/": a folder step, which keeps the dialog open.
+    QTest::newRow("save, as it opens") << "save" << QString() << QString();
+}
+
+void UndecodableNamesTest::startsInAWorkingDirectoryNotUtf8()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, typedAfter);
+    QFETCH(QString, chosen);
+    const Latin1AndUtf8 fixture;
+    MakeDir(fixture.dir / "D\xe9p\xf4t");
+    const InFolder inside(fixture.dir / "D\xe9p\xf4t");
+    QVERIFY(inside.In());
+    const QString above = QString::fromStdString(fixture.dir.Path());
+    TForm1 form;
+    const bool chooser = dialog == "chooser";
+
+    // Qt cannot list the folder: the dialog shows the folder above it, with the working
+    // directory's name and a "/" in the name field, what is typed after it lands in it.
+    QString shown;
+    QString field;
+    QCOMPARE(InDialog(chooser ? form.Button1 : form.Button2,
+                      [&](QFileDialog &fileDialog, QAbstractItemView &, QLineEdit &nameEdit) {
+                          shown = fileDialog.directory().absolutePath();
+                          field = nameEdit.text();
+                          nameEdit.end(false);
+                          QTest::keyClicks(&nameEdit, typedAfter);
+                          QTest::keyClick(&nameEdit, Qt::Key_Return);
+                          if (chosen.isNull())
+                              return fileDialog.isVisible() ? QString()
+                                                            : QString("Return closed the dialog");
+                          return WaitUntilClosed(fileDialog, nameEdit, "Return");
+                      }),
+             QString());
+    QCOMPARE(shown, above);
+    QCOMPARE(field, kDepotShown + "/");
+    if (!chosen.isNull())
+        QCOMPARE(chooser ? form.Edit1->text() : form.Edit2->text(),
+                 above + "/" + kDepotShown + chosen);
+}
+
+int main(int argc, char **argv)
+{
+    // The dialogs read their folders in the background: they may take a few seconds on a busy
+    // machine.
+    return RunWindowTest<UndecodableNamesTest>(argc, argv, std::chrono::seconds(8));
+}
+
+#include "undecodable_names_test.moc"
