@@ -12,14 +12,15 @@
 #              and beside it the autopkgtest of R.package installed, after P.package installed
 #              alone (the upgrade path): scripts/test-on R --only tests
 #
-# and for a 32-bit architecture that Debian's build daemons still build:
+# and for a 32-bit architecture that Debian's build daemons still build, where this machine runs
+# its programs (I386 names the release, trixie; empty where it does not):
 #
 #   trixie-i386.package  the package built on Debian 13 for i386 as its build daemons build it,
 #                        with its tests, and checked by lintian
 #
 #   R.package ──> R.tests <── P.package
 #
-#   make -f .ci/plan.mk RELEASES="bookworm trixie forky" OUT=build/ci [plan|steps|all]
+#   make -f .ci/plan.mk RELEASES="bookworm trixie forky" I386=trixie OUT=build/ci [plan|steps|all]
 
 SHELL := /bin/bash
 OUT ?= build/ci
@@ -39,13 +40,14 @@ PLAN += "$1.package" "$1.tests, after $1.package$(if $(call previous,$1) , and $
 endef
 $(foreach release,$(RELEASES),$(eval $(call release_steps,$(release))))
 
-trixie-i386.package:
-	@$(step) scripts/test-on trixie --arch i386 --only package --output-dir $(OUT)/trixie-i386
-PLAN += "trixie-i386.package"
+ifneq ($(I386),)
+$(I386)-i386.package:
+	@$(step) scripts/test-on $(I386) --arch i386 --only package --output-dir $(OUT)/$(I386)-i386
+PLAN += "$(I386)-i386.package"
+endif
 
-# i386's package first, the longest step where the machine runs i386's programs through an
-# emulator; then every release's package, as each one's tests wait for it.
-STEPS := trixie-i386.package $(RELEASES:=.package) $(RELEASES:=.tests)
+# Every release's package first, as each one's tests wait for it, then their tests, then i386's.
+STEPS := $(RELEASES:=.package) $(RELEASES:=.tests) $(I386:=-i386.package)
 all: $(STEPS)
 plan:
 	@printf '  %s\n' $(PLAN)
