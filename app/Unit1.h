@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The main window TForm1, built at run time from its description, and its handlers.
+// The main window TForm1, built at run time from its description, and its handlers. The class,
+// its controls and its handlers carry the names the description (Unit1.ui) gives them, TForm1,
+// Edit1, Button1Click: the controls are looked up and the handlers bound by those names, so a
+// renamed one would no longer be found or bound.
 #pragma once
 
 #include "file_dialogs.h"
