@@ -94,17 +94,14 @@ std::vector<std::string> ProgramEnvironment(const TempDir &dir, std::optional<ui
     const std::string suppressions = dir / "lsan.supp";
     WriteFile(suppressions, ReadFile(QUILLPRESS_LSAN_SUPPRESSIONS));
     ::chmod(suppressions.c_str(), 0644);
-    if (!otherUser) {
-        std::vector<std::string> environment = EnvironmentWithout({"LSAN_OPTIONS"});
-        environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions +
-                              ":print_suppressions=0");
+    std::vector<std::string> environment =
+        otherUser ? EnvironmentWithout({"LSAN_OPTIONS", "XDG_RUNTIME_DIR", "HOME", "XAUTHORITY"})
+                  : EnvironmentWithout({"LSAN_OPTIONS"});
+    environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0");
+    if (!otherUser)
         return environment;
-    }
     // The other user reaches the files beside the program by their names.
     ::chmod(dir.Path().c_str(), 0711);
-    std::vector<std::string> environment =
-        EnvironmentWithout({"LSAN_OPTIONS", "XDG_RUNTIME_DIR", "HOME", "XAUTHORITY"});
-    environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0");
     environment.push_back("HOME=" + dir.Path());
     // A runtime folder of the user's own, or Qt would make /tmp/runtime-USER and leave it there.
     const std::string runtime = dir / "runtime";
