@@ -40,16 +40,6 @@ template <typename Control> Control *Find(const QWidget &form, const char *name)
     return control;
 }
 
-QString Text(const std::string &bytes)
-{
-    return FieldText(bytes);
-}
-
-std::string Bytes(const QLineEdit *field)
-{
-    return FieldBytes(field->text());
-}
-
 // A dialog's setting as the description gives it; throws, as Find does, when it gives none.
 QString DialogSetting(const QWidget &form, const char *name)
 {
@@ -74,7 +64,7 @@ const struct
 void ShowOrRun(const BuildOutcome &outcome)
 {
     if (!outcome.Message.empty()) {
-        ShowMessageBox(Text(outcome.Message));
+        ShowMessageBox(FieldText(outcome.Message));
         return;
     }
     RunInTerminal(outcome.Job);
@@ -116,6 +106,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
 
         Q_EMIT OnCreate();
     } catch (...) {
+        // A constructor that throws runs no destructor of its own class: Form1 would be left
+        // naming the half-built window.
         Form1 = nullptr;
         throw;
     }
@@ -140,7 +132,7 @@ void TForm1::SetOptionChecked(int index, bool checked)
 void TForm1::Form1Create()
 {
     if (const std::optional<std::string> line = LoadCharsetLine(CharsetFilePath()))
-        charset->setText(Text(*line));
+        charset->setText(FieldText(*line));
     SetOptionChecked(0, true);
 }
 
@@ -149,7 +141,7 @@ void TForm1::Button1Click()
     if (!SelectDirectoryDialog1.Execute())
         return;
     Edit1->setText(SelectDirectoryDialog1.FileName);
-    Label4->setText(Text(FolderSizeText(FolderSize(Bytes(Edit1), true))));
+    Label4->setText(FieldText(FolderSizeText(FolderSize(FieldBytes(Edit1->text()), true))));
 }
 
 void TForm1::Button2Click()
@@ -162,12 +154,12 @@ void TForm1::Button2Click()
 void TForm1::Button3Click()
 {
     ImageRequest request;
-    request.SourceFolder = Bytes(Edit1);
-    request.OutputFile = Bytes(Edit2);
-    request.VolumeLabel = Bytes(Edit3);
-    request.CharsetText = Bytes(charset);
-    for (qsizetype i = 0; i < m_optionItems.size(); ++i)
-        request.*kOptionItems[i].Field = m_optionItems[i]->isChecked();
+    request.SourceFolder = FieldBytes(Edit1->text());
+    request.OutputFile = FieldBytes(Edit2->text());
+    request.VolumeLabel = FieldBytes(Edit3->text());
+    request.CharsetText = FieldBytes(charset->text());
+    for (int i = 0; i < int(m_optionItems.size()); ++i)
+        request.*kOptionItems[i].Field = OptionChecked(i);
     ShowOrRun(BuildIsoJob(request));
 }
 
@@ -183,5 +175,5 @@ void TForm1::Button5Click()
 
 void TForm1::Button6Click()
 {
-    ShowOrRun(BuildVideoDvdJob(Bytes(Edit1), Bytes(Edit2)));
+    ShowOrRun(BuildVideoDvdJob(FieldBytes(Edit1->text()), FieldBytes(Edit2->text())));
 }

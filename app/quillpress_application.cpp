@@ -95,7 +95,6 @@ int QuillpressApplication::Run()
     try {
         window = std::make_unique<TForm1>();
     } catch (const std::exception &error) {
-        Form1 = nullptr;
         WriteCreationError(MessageOf(error));
         ReportError(MessageOf(error));
         WriteRuntimeError217();
