@@ -61,7 +61,7 @@ QString Failure(const QByteArray &text)
 
 } // namespace
 
-class FormLoaderTest : public QObject
+class FormDescriptionTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -71,7 +71,7 @@ private Q_SLOTS:
     void loadsNoDesignerPlugin();
 };
 
-void FormLoaderTest::buildsWhatItKnows()
+void FormDescriptionTest::buildsWhatItKnows()
 {
     QWidget form;
     Build(
@@ -95,7 +95,7 @@ void FormLoaderTest::buildsWhatItKnows()
     QTRY_VERIFY(!form.isVisible());
 }
 
-void FormLoaderTest::refusesWhatItDoesNotKnow_data()
+void FormDescriptionTest::refusesWhatItDoesNotKnow_data()
 {
     QTest::addColumn<QByteArray>("description");
     QTest::addColumn<QString>("named");
@@ -141,7 +141,7 @@ void FormLoaderTest::refusesWhatItDoesNotKnow_data()
                                      << "Opening and ending tag mismatch.";
 }
 
-void FormLoaderTest::refusesWhatItDoesNotKnow()
+void FormDescriptionTest::refusesWhatItDoesNotKnow()
 {
     QFETCH(QByteArray, description);
     QFETCH(QString, named);
@@ -150,7 +150,7 @@ void FormLoaderTest::refusesWhatItDoesNotKnow()
              qPrintable(failure));
 }
 
-void FormLoaderTest::loadsNoDesignerPlugin()
+void FormDescriptionTest::loadsNoDesignerPlugin()
 {
     const TForm1 form;
     const QStringList designerPlugins = LoadedObjects().filter(QStringLiteral("/designer/"));
@@ -160,8 +160,8 @@ void FormLoaderTest::loadsNoDesignerPlugin()
 int main(int argc, char **argv)
 {
     QuillpressApplication application(argc, argv);
-    FormLoaderTest test;
+    FormDescriptionTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "form_loader_test.moc"
+#include "form_description_test.moc"
