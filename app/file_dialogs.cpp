@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "file_dialogs.h"
 
+#include "dialog_listing.h"
 #include "field_text.h"
 #include "qt_file_dialog_names.h"
-#include "undecodable_names_in_dialog.h"
 
 #include "dialog_start.h"
 #include "save_path.h"
@@ -62,14 +62,14 @@ protected:
 class FileDialog : public QFileDialog
 {
 public:
-    enum class Purpose { ChooseFolder, SaveFile };
-
-    FileDialog(Purpose purpose, const QString &title) : m_purpose(purpose)
+    // Lists files only where one of the shell patterns matches, all when there are none.
+    FileDialog(DialogPurpose purpose, const QString &title, const QStringList &filePatterns = {})
+        : m_purpose(purpose)
     {
         setWindowTitle(title);
         setOption(QFileDialog::DontUseNativeDialog);
         setOption(QFileDialog::DontConfirmOverwrite);
-        if (purpose == Purpose::ChooseFolder) {
+        if (purpose == DialogPurpose::ChooseFolder) {
             // Directory mode keeps a typed folder name from being entered instead of chosen;
             // files stay listed beside the folders.
             setFileMode(QFileDialog::Directory);
@@ -88,14 +88,11 @@ public:
             setFileMode(QFileDialog::AnyFile);
             setAcceptMode(QFileDialog::AcceptSave);
         }
-        m_undecodable = new UndecodableNamesInDialog(
-            *this, purpose == Purpose::ChooseFolder
-                       ? UndecodableNamesInDialog::Purpose::ChooseFolder
-                       : UndecodableNamesInDialog::Purpose::SaveFile);
+        m_listing = new DialogListing(*this, purpose, filePatterns);
     }
 
     // Lists the names Qt leaves out in the folder shown, once the dialog is set.
-    void ListUndecodableNames() { m_undecodable->Start(); }
+    void CompleteListing() { m_listing->Start(); }
 
     QString ChosenPath;
     QString DefaultExt;
@@ -105,7 +102,7 @@ public:
         auto *nameEdit = findChild<QLineEdit *>(QLatin1String(kFileNameEdit));
         const QString typed = nameEdit != nullptr ? nameEdit->text() : QString();
         const QString path = ResolveTyped(*this, typed);
-        if (m_purpose == Purpose::SaveFile) {
+        if (m_purpose == DialogPurpose::SaveFile) {
             if (typed.isEmpty())
                 return;
             if (IsFolderStep(typed)) {
@@ -135,17 +132,25 @@ public:
     }
 
 private:
-    Purpose m_purpose;
-    UndecodableNamesInDialog *m_undecodable;
+    DialogPurpose m_purpose;
+    DialogListing *m_listing;
 };
 
-// "ISO|*.iso" as Qt writes a name filter: "ISO (*.iso)".
-QString QtNameFilter(const QString &filter)
+// The dialog's filter "ISO|*.iso": as Qt writes a name filter, "ISO (*.iso)", and its shell
+// patterns, "*.iso"; without a "|", the whole is both.
+struct NameFilter
+{
+    QString QtFilter;
+    QStringList Patterns;
+};
+
+NameFilter ParseNameFilter(const QString &filter)
 {
     const qsizetype bar = filter.indexOf(QLatin1Char('|'));
-    if (bar < 0)
-        return filter;
-    return filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1) + QLatin1Char(')');
+    const QString patterns = bar < 0 ? filter : filter.mid(bar + 1);
+    return {bar < 0 ? filter
+                    : filter.left(bar) + QStringLiteral(" (") + patterns + QLatin1Char(')'),
+            patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts)};
 }
 
 } // namespace
@@ -192,22 +197,23 @@ bool PathDialog::Finish(bool accepted, const QString &path)
 
 bool SelectDirectoryDialog::Execute()
 {
-    FileDialog dialog(FileDialog::Purpose::ChooseFolder, Title);
+    FileDialog dialog(DialogPurpose::ChooseFolder, Title);
     PrepareStart(dialog);
-    dialog.ListUndecodableNames();
+    dialog.CompleteListing();
     const bool accepted = dialog.exec() == QDialog::Accepted;
     return Finish(accepted, dialog.ChosenPath);
 }
 
 bool SaveDialog::Execute()
 {
-    FileDialog dialog(FileDialog::Purpose::SaveFile, Title);
+    const NameFilter filter = ParseNameFilter(Filter);
+    FileDialog dialog(DialogPurpose::SaveFile, Title, filter.Patterns);
     dialog.DefaultExt = DefaultExt;
-    dialog.setNameFilter(QtNameFilter(Filter));
+    dialog.setNameFilter(filter.QtFilter);
     // "*.iso" selects names that end in ".iso", not ".ISO".
     dialog.setFilter(dialog.filter() | QDir::CaseSensitive);
     PrepareStart(dialog);
-    dialog.ListUndecodableNames();
+    dialog.CompleteListing();
     const bool accepted = dialog.exec() == QDialog::Accepted;
     return Finish(accepted, dialog.ChosenPath);
 }

@@ -2,14 +2,12 @@
 #include "undecodable_names_model.h"
 
 #include "field_text.h"
-#include "lossless_text.h"
 
 #include <QDateTime>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QLocale>
 #include <QMimeDatabase>
-#include <QSet>
 
 namespace {
 
@@ -32,7 +30,7 @@ QString UndecodableNamesModel::PathOf(const std::string &name) const
     return FieldText(m_folderBytes + (m_folderBytes.ends_with('/') ? "" : "/") + name);
 }
 
-void UndecodableNamesModel::ShowFolder(const QString &folder, const QStringList &filePatterns)
+void UndecodableNamesModel::ShowFolder(const QString &folder, std::vector<DialogEntry> undecodable)
 {
     if (!m_entries.empty()) {
         const QModelIndex parent = mapFromSource(m_folder);
@@ -42,46 +40,14 @@ void UndecodableNamesModel::ShowFolder(const QString &folder, const QStringList 
         endRemoveRows();
     }
     m_folder = FileSystem()->index(folder);
-    if (!m_folder.isValid())
+    if (!m_folder.isValid() || undecodable.empty())
         return;
     m_folderBytes = FieldBytes(folder);
-    std::vector<std::string> patterns;
-    for (const QString &pattern : filePatterns)
-        patterns.push_back(FieldBytes(pattern));
-    // One reading of the folder: the names that are not valid UTF-8 are added here, the others
-    // kept to be compared with Qt's listing once it has read the folder.
-    std::vector<DialogEntry> entries;
-    m_validNames.clear();
-    for (DialogEntry &entry : DialogEntries(m_folderBytes, patterns)) {
-        if (IsValidUtf8(entry.Name))
-            m_validNames.push_back(std::move(entry.Name));
-        else
-            entries.push_back(std::move(entry));
-    }
-    if (entries.empty())
-        return;
     const QModelIndex parent = mapFromSource(m_folder);
     const int own = QIdentityProxyModel::rowCount(parent);
-    beginInsertRows(parent, own, own + int(entries.size()) - 1);
-    m_entries = std::move(entries);
+    beginInsertRows(parent, own, own + int(undecodable.size()) - 1);
+    m_entries = std::move(undecodable);
     endInsertRows();
-}
-
-bool UndecodableNamesModel::HandBackLeftOutNames(const QString &loadedFolder)
-{
-    QFileSystemModel *fileSystem = FileSystem();
-    if (!m_folder.isValid() || fileSystem->index(loadedFolder) != m_folder)
-        return false;
-    QSet<QString> listed;
-    for (int row = 0; row < fileSystem->rowCount(m_folder); ++row)
-        listed.insert(fileSystem->fileName(fileSystem->index(row, 0, m_folder)));
-    bool handed = false;
-    for (const std::string &name : m_validNames) {
-        // Qt's model takes in a path it is asked for that exists.
-        if (!listed.contains(FieldText(name)))
-            handed |= fileSystem->index(PathOf(name)).isValid();
-    }
-    return handed;
 }
 
 bool UndecodableNamesModel::IsAdded(const QModelIndex &index) const

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The entries of a folder as the file dialogs list them, read from the system: Qt's own listing
-// leaves out the names that are not valid UTF-8, and from Qt 6.8 on also every name the system
-// lists after such a name, so the dialogs make up for it from here.
+// leaves out the names that are not valid UTF-8, and Qt 6.8's also every name the system lists
+// after such a name, so the dialogs make up for it from here.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // The scheme is the one Python calls surrogateescape (PEP 383): a byte that is not part of
 // well-formed UTF-8 is held as a lone surrogate. How such a name travels through the program:
 // the dialogs list it from the system's own listing (jobs/dialog_entries), as Qt's model leaves
-// it out, and add it to their views (app/undecodable_names_model, app/undecodable_names_in_dialog,
+// it out, and add it to their views (app/undecodable_names_model, app/dialog_listing,
 // app/file_dialogs); every field and dialog path is turned between bytes and text by the one
 // mapping in app/field_text, built on this file; the window (app/Unit1) reads its fields' bytes,
 // and the builder's argument list (jobs/image_commands) and the shell command line

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The names that are not valid UTF-8 in the real dialogs (app/undecodable_names_*): their rows
-// after Qt's own, in order after a sort, a folder change and in a second dialog; their columns;
-// what a click, a double click and Return on them do; the save dialog's filter and folder steps;
-// and a working directory whose name is not UTF-8. Driven in-process on a real X server.
+// The names that are not valid UTF-8 in the real dialogs (app/dialog_listing,
+// app/undecodable_names_model, app/left_out_names): their rows after Qt's own, in order after a
+// sort, a folder change and in a second dialog; their columns; what a click, a double click and
+// Return on them do; the save dialog's filter and folder steps; and a working directory whose name
+// is not UTF-8. Driven in-process on a real X server.
 #include "Unit1.h"
 #include "qt_file_dialog_names.h"
 #include "temp_dir.h"
@@ -48,8 +49,8 @@ std::string FirstListed(const std::string &folder)
     return {};
 }
 
-// A folder whose first name in the system's listing is not UTF-8, a folder: from Qt 6.8 on, Qt's
-// own listing of it ends there, and every valid name is one handed back to Qt's model. Beside it
+// A folder whose first name in the system's listing is not UTF-8, a folder: Qt 6.8's own
+// listing of it ends there, and every valid name is one handed back to Qt's model. Beside it
 // the folders alpha, charlie and echo, the files bravo.iso, delta.txt and foxtrot.iso, and a
 // Latin-1 file of each extension. The first folder and alpha, and bravo.iso and the Latin-1
 // image, are alike in size and time.

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "undecodable_names_in_dialog.h"
+#include "dialog_listing.h"
 
+#include "field_text.h"
+#include "left_out_names.h"
 #include "qt_file_dialog_names.h"
 #include "undecodable_names_model.h"
+
+#include "dialog_entries.h"
+#include "lossless_text.h"
 
 #include <QAbstractItemView>
 #include <QFileDialog>
@@ -14,31 +19,16 @@
 #include <QStyle>
 #include <QTreeView>
 
-namespace {
-
-// The shell patterns of a name filter: "ISO (*.iso)" gives "*.iso".
-QStringList Patterns(const QString &filter)
-{
-    QString patterns = filter;
-    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
-    const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
-    if (open >= 0 && close > open)
-        patterns = filter.mid(open + 1, close - open - 1);
-    return patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-} // namespace
-
-UndecodableNamesInDialog::UndecodableNamesInDialog(QFileDialog &dialog, Purpose purpose)
+DialogListing::DialogListing(QFileDialog &dialog, DialogPurpose purpose, QStringList filePatterns)
     : QObject(&dialog), m_dialog(dialog), m_purpose(purpose),
-      m_model(new UndecodableNamesModel(this)),
+      m_filePatterns(std::move(filePatterns)), m_model(new UndecodableNamesModel(this)),
       m_nameEdit(dialog.findChild<QLineEdit *>(QLatin1String(kFileNameEdit))),
       m_views{dialog.findChild<QAbstractItemView *>(QLatin1String(kListView)),
               dialog.findChild<QAbstractItemView *>(QLatin1String(kTreeView))}
 {
     dialog.setProxyModel(m_model);
-    connect(static_cast<QFileSystemModel *>(m_model->sourceModel()),
-            &QFileSystemModel::directoryLoaded, this, &UndecodableNamesInDialog::HandBack);
+    m_leftOut = new LeftOutNames(*static_cast<QFileSystemModel *>(m_model->sourceModel()),
+                                 qobject_cast<QTreeView *>(m_views[1].data()), this);
     for (const QPointer<QAbstractItemView> &view : m_views) {
         if (view == nullptr)
             continue;
@@ -49,58 +39,53 @@ UndecodableNamesInDialog::UndecodableNamesInDialog(QFileDialog &dialog, Purpose 
     // the names of its own rows, and for the save dialog only with files.
     if (m_views[0] != nullptr)
         connect(m_views[0]->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                &UndecodableNamesInDialog::PutSelectedName);
+                &DialogListing::PutSelectedName);
 }
 
-void UndecodableNamesInDialog::Start()
+void DialogListing::Start()
 {
     Refresh();
     connect(static_cast<QFileSystemModel *>(m_model->sourceModel()),
-            &QFileSystemModel::rootPathChanged, this, &UndecodableNamesInDialog::Refresh);
+            &QFileSystemModel::rootPathChanged, this, &DialogListing::Refresh);
 }
 
-void UndecodableNamesInDialog::Refresh()
+// One reading of the folder: the names that are not valid UTF-8 are added to Qt's listing, the
+// others expected in it.
+void DialogListing::Refresh()
 {
-    m_model->ShowFolder(m_dialog.directory().absolutePath(),
-                        m_purpose == Purpose::SaveFile ? Patterns(m_dialog.selectedNameFilter())
-                                                       : QStringList());
-}
-
-void UndecodableNamesInDialog::HandBack(const QString &loadedFolder)
-{
-    if (!m_model->HandBackLeftOutNames(loadedFolder))
-        return;
-    // Qt's model sorts the names it reads itself, not those it was asked for, and it sorts its
-    // rows again only for a new column or root path: for another order it reverses them (Qt 6.8;
-    // seen in a folder whose first name in `ls -U` is not UTF-8, entered a second time: the names
-    // handed back stay in the system's order under a sorted header). So it is sorted by another
-    // column first, then as the header shows.
-    auto *treeView = qobject_cast<QTreeView *>(m_views[1].data());
-    if (treeView == nullptr)
-        return;
-    const int column = treeView->header()->sortIndicatorSection();
-    const Qt::SortOrder order = treeView->header()->sortIndicatorOrder();
-    QAbstractItemModel *fileSystem = m_model->sourceModel();
-    fileSystem->sort((column + 1) % fileSystem->columnCount(), order);
-    fileSystem->sort(column, order);
+    const QString folder = m_dialog.directory().absolutePath();
+    std::vector<std::string> patterns;
+    for (const QString &pattern : m_filePatterns)
+        patterns.push_back(FieldBytes(pattern));
+    std::vector<DialogEntry> undecodable;
+    QStringList valid;
+    for (DialogEntry &entry : DialogEntries(FieldBytes(folder), patterns)) {
+        if (IsValidUtf8(entry.Name))
+            valid << FieldText(entry.Name);
+        else
+            undecodable.push_back(std::move(entry));
+    }
+    m_model->ShowFolder(folder, std::move(undecodable));
+    m_leftOut->Expect(folder, std::move(valid));
 }
 
 // Whether the row is an added name that the dialog takes as chosen.
-bool UndecodableNamesInDialog::Chooses(const QModelIndex &index) const
+bool DialogListing::Chooses(const QModelIndex &index) const
 {
     return m_model->IsAdded(index) &&
-           (m_purpose == Purpose::ChooseFolder || !m_model->IsAddedFolder(index));
+           (m_purpose == DialogPurpose::ChooseFolder || !m_model->IsAddedFolder(index));
 }
 
 // What an added row puts into the name field: its name, and a folder's in the save dialog with
 // a "/" after it, for the name of the image in it to follow.
-QString UndecodableNamesInDialog::NameToPut(const QModelIndex &index) const
+QString DialogListing::NameToPut(const QModelIndex &index) const
 {
     const QString name = index.siblingAtColumn(0).data().toString();
-    return m_purpose == Purpose::SaveFile && m_model->IsAddedFolder(index) ? name + '/' : name;
+    return m_purpose == DialogPurpose::SaveFile && m_model->IsAddedFolder(index) ? name + '/'
+                                                                                 : name;
 }
 
-void UndecodableNamesInDialog::PutSelectedName()
+void DialogListing::PutSelectedName()
 {
     const QModelIndexList rows = m_views[0]->selectionModel()->selectedRows();
     if (rows.size() != 1 || !m_model->IsAdded(rows[0]) || m_nameEdit == nullptr ||
@@ -109,7 +94,7 @@ void UndecodableNamesInDialog::PutSelectedName()
     m_nameEdit->setText(NameToPut(rows[0]));
 }
 
-bool UndecodableNamesInDialog::eventFilter(QObject *watched, QEvent *event)
+bool DialogListing::eventFilter(QObject *watched, QEvent *event)
 {
     // Qt would enter an activated row's folder through its own model, where an added row has
     // none: it would go to the top of the file system instead. Activating an added row is

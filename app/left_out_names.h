@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The valid names that Qt leaves out of a file dialog's listing, handed back to it. Qt 6.8
+// (Debian 13) ends its reading of a folder at the first name that is not valid UTF-8, leaving
+// out every name the system lists after it; Qt 6.4 (Debian 12) and Qt 6.11 (Debian testing) list
+// them all. Seen in a folder whose first name in `ls -U` is not UTF-8: Qt's QFileSystemModel of
+// it holds no row.
+#pragma once
+
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QFileSystemModel;
+class QTreeView;
+
+class LeftOutNames : public QObject
+{
+public:
+    // Follows the model's readings of folders; the detail view's header tells the order its rows
+    // are shown in.
+    LeftOutNames(QFileSystemModel &fileSystem, QTreeView *detailView, QObject *parent);
+
+    // The valid names of the folder, as the system lists them, that Qt's listing of it is to
+    // hold once it has read it; in place of those of the folder expected before.
+    void Expect(const QString &folder, QStringList validNames);
+
+private:
+    void FolderLoaded(const QString &loadedFolder);
+    bool HandBack();
+    void SortAgain();
+
+    QFileSystemModel &m_fileSystem;
+    QPointer<QTreeView> m_detailView;
+    QString m_folder;
+    QPersistentModelIndex m_folderIndex;
+    QStringList m_validNames;
+};
