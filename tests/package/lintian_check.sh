@@ -1,45 +1,59 @@
 #!/usr/bin/env bash
 # Runs lintian on the packages that CHANGES lists (the source package too, when it is listed),
 # with its pedantic, informational and experimental tags, and fails on any tag it reports but
-# those that a release's lintian gives a package newer than it, found out from the tools here.
-# The lintian run is QUILLPRESS_LINTIAN's, or the one on the search path.
+# those that one release's lintian or another gives a package made for all of them. The lintian
+# run is QUILLPRESS_LINTIAN's, or the one on the search path.
 #
-#   lintian_check.sh SOURCE_DIR CHANGES
+#   lintian_check.sh CHANGES
 set -euo pipefail
-source_dir=$1
-changes=$2
+changes=$1
 lintian=${QUILLPRESS_LINTIAN:-lintian}
+. "$(dirname "$0")/metainfo.sh"
 
-accepted=()
-lintian_data=/usr/share/lintian/data
-# Debian 12's lintian knows the policy up to 4.6.2, Debian 13's up to 4.7.2: both warn of a newer
-# Standards-Version.
-standards=$(sed -n 's/^Standards-Version: *//p' "$source_dir/debian/control")
-grep -q "\"version\" : \"$standards\(\.0\)*\"" "$lintian_data/debian-policy/releases.json" \
-    || accepted+=(newer-standards-version)
-# The package must build with Debian 12's debhelper, whose highest stable compat level is 13; the
-# lintian of testing recommends a higher one and calls 13 old.
-compat=$(sed -n 's/.*debhelper-compat (= \([0-9]*\)).*/\1/p' "$source_dir/debian/control")
-recommended=$(sed -n 's/^recommended=//p' "$lintian_data/debhelper/compat-level")
-[ "$recommended" -le "$compat" ] || accepted+=(package-uses-old-debhelper-compat-version)
-# Debian 12's lintian asks for Rules-Requires-Root (silent-on-rules-requiring-root) and for
-# Priority (recommended-field); the lintian of testing, whose dpkg takes "no" and "optional" as
-# the defaults, calls both fields redundant. A lintian that knows these tags reports them for this
-# package.
-for tag in redundant-rules-requires-root-no-field redundant-priority-optional-field; do
-    lintian-explain-tags "$tag" >/dev/null 2>&1 && accepted+=("$tag")
-done
-# AppStream 1.0 (Debian 13) warns that the metainfo names no home page, which the program has
-# none of yet; lintian reports that warning of appstreamcli validate-tree, which the package test
-# runs itself, with the home page's warning made a note and any other finding failing.
-appstream_version=$(appstreamcli --version | sed -n 's/^AppStream version: //p')
-if dpkg --compare-versions "$appstream_version" ge 1.0; then
-    accepted+=(appstream-metadata-validation-failed)
-fi
+# Each says that the package and the lintian are of different times, which no one package can
+# mend for every release it is built on.
+accepted=(
+    # Debian 12's lintian knows the policy up to 4.6.2, Debian 13's up to 4.7.2.
+    newer-standards-version
+    # The package builds with Debian 12's debhelper, whose highest stable compat level is 13; the
+    # lintian of testing recommends a higher one.
+    package-uses-old-debhelper-compat-version
+    # Debian 12's lintian asks for Rules-Requires-Root (silent-on-rules-requiring-root) and for
+    # Priority (recommended-field); the lintian of testing, whose dpkg takes "no" and "optional"
+    # as the defaults, calls both fields redundant.
+    redundant-rules-requires-root-no-field
+    redundant-priority-optional-field
+)
 
 # Debian 12's lintian leaves files of its ELF index behind in its temporary folder.
 work=$(mktemp -d /tmp/quillpress-lintian-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-list=$(IFS=,; echo "${accepted[*]}")
-TMPDIR=$work "$lintian" --pedantic -I -E --fail-on error,warning,info,pedantic,experimental \
-    ${list:+--suppress-tags "$list"} "$changes"
+report=$(TMPDIR=$work "$lintian" --pedantic -I -E --fail-on none "$changes") \
+    || { echo "$report"; echo "lintian failed on $changes" >&2; exit 1; }
+[ -z "$report" ] || echo "$report"
+
+# Lintian reports any finding of appstreamcli validate-tree without naming it, among them
+# AppStream 1.0's warning that the metainfo names no home page (metainfo.sh). The tag is
+# accepted when the binary packages' metainfo validates with that warning made a note.
+metainfo_validates() {
+    local deb root=$work/root
+    for deb in $(awk '/^Files:/ { files = 1; next } /^[^ ]/ { files = 0 }
+                      files && $5 ~ /\.deb$/ { print $5 }' "$changes"); do
+        dpkg-deb -x "$(dirname "$changes")/$deb" "$root" || return 1
+    done
+    validate_metainfo "$root"
+}
+
+# A tag line reads "W: PACKAGE[ TYPE]: TAG[ DETAILS]".
+failed=0
+for tag in $(sed -n 's/^[A-Z]: [^:]*: \([^ ]*\).*/\1/p' <<<"$report" | sort -u); do
+    if printf '%s\n' "${accepted[@]}" | grep -qxF "$tag"; then
+        continue
+    fi
+    if [ "$tag" = appstream-metadata-validation-failed ] && metainfo_validates; then
+        continue
+    fi
+    echo "lintian reports $tag" >&2
+    failed=1
+done
+exit "$failed"

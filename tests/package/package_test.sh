@@ -28,6 +28,7 @@ cleanup() {
 trap cleanup EXIT
 
 . "$source_dir/scripts/lib/copy_source.sh"
+. "$source_dir/tests/package/metainfo.sh"
 
 # Packages the copy in $1 into the build folder $2 and the output folder $3, with the variables
 # after them set, and prints the path of the package. The time the package records comes from
@@ -217,18 +218,8 @@ grep -q '^License: GPL-2.0-or-later$' "$doc/copyright" || fail "copyright names 
 
 # The desktop entry and the metainfo validate and name each other.
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
-# The metainfo beside the desktop entry it launches, validated as lintian validates the unpacked
-# package (appstreamcli validate-tree): errors and warnings fail. AppStream 1.0 (Debian 13) warns
-# that the metainfo names no home page; the program has none yet, so that one finding is made a
-# note there with the validator's own --override. Earlier validators ask for no home page and
-# refuse an override of a tag they do not know.
-appstream_overrides=()
-appstream_version=$(appstreamcli --version | sed -n 's/^AppStream version: //p')
-if dpkg --compare-versions "$appstream_version" ge 1.0; then
-    appstream_overrides=(--override=url-homepage-missing=info)
-fi
-appstreamcli validate-tree --no-net "${appstream_overrides[@]}" "$root" \
-    || fail "appstreamcli rejects the metainfo"
+# The metainfo beside the desktop entry it launches.
+validate_metainfo "$root" || fail "appstreamcli rejects the metainfo"
 grep -q '^Exec=quillpress$' "$desktop" || fail "the desktop entry does not run quillpress"
 grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
 grep -q '<launchable type="desktop-id">quillpress.desktop</launchable>' "$metainfo" \
@@ -238,7 +229,7 @@ grep -Eq '<url|<screenshot' "$metainfo" && fail "the metainfo names a web addres
 # lintian on the source and binary packages, with its pedantic, informational and experimental
 # tags: nothing to report but what the release's lintian says of any package newer than it.
 if [ -n "${QUILLPRESS_LINTIAN:-}" ]; then
-    bash "$source_dir/tests/package/lintian_check.sh" "$source_dir" "$changes" \
+    bash "$source_dir/tests/package/lintian_check.sh" "$changes" \
         || fail "lintian reports tags"
 else
     echo "lintian not found: not run"
