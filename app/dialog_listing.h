@@ -24,9 +24,10 @@ enum class DialogPurpose { ChooseFolder, SaveFile };
 class DialogListing : public QObject
 {
 public:
-    // Gives the dialog its views' model, which lists files only where one of the shell patterns
-    // matches, all when there are none. A click on an added name puts it into the name field; a
-    // double click, or Return in the list, also accepts the dialog when it takes the name.
+    // Gives the dialog its views' model. The file patterns are the shell patterns of the dialog's
+    // name filter: the names it adds and those it expects of Qt are files only where one of them
+    // matches, all files when there are none. A click on an added name puts it into the name
+    // field; a double click, or Return in the list, also accepts the dialog when it takes it.
     DialogListing(QFileDialog &dialog, DialogPurpose purpose, QStringList filePatterns);
 
     // Lists the added names of the folder the dialog shows, once the dialog is set, and from then
