@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
@@ -155,7 +156,7 @@ NameFilter ParseNameFilter(const QString &filter)
 
 } // namespace
 
-void KeepNoDialogSettings()
+void PrepareDialogs()
 {
     // Qt's file dialogs keep their view, history, sidebar and last folder in the user's
     // QtProject.conf and read them back in every later dialog. The program keeps no settings, so
@@ -165,6 +166,10 @@ void KeepNoDialogSettings()
         QSettings::setPath(format, QSettings::UserScope, nowhere);
         QSettings::setPath(format, QSettings::SystemScope, nowhere);
     }
+    // Qt makes a dialog of the platform theme's beside each of its own dialogs unless the
+    // application asks for none; GTK's file chooser would make ~/.config/gtk-3.0 and
+    // ~/.local/share in a fresh home, though the program shows only Qt's own.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
 void PathDialog::PrepareStart(QFileDialog &dialog) const

@@ -7,8 +7,9 @@
 
 class QFileDialog;
 
-// Keeps the dialogs from reading or writing Qt's saved dialog state; called once at start.
-void KeepNoDialogSettings();
+// Keeps the dialogs from reading or writing Qt's saved dialog state, and from making a dialog of
+// the platform beside their own; called once at start.
+void PrepareDialogs();
 
 class PathDialog
 {

@@ -82,7 +82,7 @@ QString MessageOf(const std::exception &error)
 
 QuillpressApplication::QuillpressApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
-    KeepNoDialogSettings();
+    PrepareDialogs();
     // Every window of the program carries its icon, the installed icon drawn at 128 pixels, and
     // names the desktop entry through which the desktop matches it to its launcher.
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillpress.png")));

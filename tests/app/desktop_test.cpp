@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The window under a desktop's platform theme, run once for each theme Qt loads on Debian (none,
 // GTK, KDE; CMake names it in QT_QPA_PLATFORMTHEME): the mnemonics of every dialog, the About
-// box at the desktops' fonts, and the window's icon.
+// box at the desktops' fonts, the window's icon, and a fresh home left as it was.
 #include "Unit1.h"
 #include "qt_file_dialog_names.h"
 #include "quillpress_application.h"
@@ -118,6 +118,7 @@ private Q_SLOTS:
     void aboutLinesStandWhole_data();
     void aboutLinesStandWhole();
     void windowCarriesTheIcon();
+    void dialogsMakeNothingInHome();
 };
 
 void DesktopTest::themeInForce()
@@ -276,8 +277,40 @@ void DesktopTest::windowCarriesTheIcon()
     QVERIFY2(difference <= 1, qPrintable(QString("pixels differ by %1").arg(difference)));
 }
 
+// The themes bring GTK or KDE's file widgets into the process, which keep their state in the
+// user's home; the program's dialogs, Qt's own widgets, need none of it. With GTK's theme, Qt
+// would make GTK's file chooser beside its own dialog, which makes ~/.config/gtk-3.0 and
+// ~/.local/share.
+void DesktopTest::dialogsMakeNothingInHome()
+{
+    TForm1 form;
+    for (QPushButton *button : {form.Button1, form.Button2}) {
+        bool seen = false;
+        {
+            const WhenModalOpens leave([&seen](QWidget *dialog) {
+                seen = true;
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            });
+            button->click();
+        }
+        QVERIFY2(seen, qPrintable("no dialog opened from " + button->objectName()));
+    }
+    for (const char *folder : {"HOME", "XDG_CONFIG_HOME"}) {
+        const std::vector<std::string> made = PathsBelow(qgetenv(folder).toStdString());
+        if (!made.empty())
+            QFAIL(qPrintable(
+                QString("made in %1: %2").arg(folder, QString::fromStdString(made.front()))));
+    }
+}
+
 int main(int argc, char **argv)
 {
+    // A fresh home of the test's own, as a new user's, where no XDG folder points elsewhere (the
+    // configuration's is a fresh folder of RunWindowTest's).
+    const TempDir home;
+    qputenv("HOME", QByteArray::fromStdString(home.Path()));
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qunsetenv(name);
     return RunWindowTest<DesktopTest>(argc, argv);
 }
 

@@ -40,15 +40,6 @@ std::vector<pid_t> ProcessesMentioning(const std::string &text)
     return found;
 }
 
-// Every path below the folder, relative to it.
-std::vector<std::string> PathsBelow(const std::string &folder)
-{
-    std::vector<std::string> paths;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
-        paths.push_back(std::filesystem::relative(entry.path(), folder).string());
-    return paths;
-}
-
 // The processes that have not ended yet among the children of parent with the given name.
 int LiveChildrenNamed(pid_t parent, const std::string &name)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A fresh folder under $TMPDIR (or /tmp), removed with its whole tree when the object goes,
 // however deep, permissions restored first so that unreadable fixtures are removed too.
@@ -34,6 +35,9 @@ void MakeSymlink(const std::string &target, const std::string &linkPath);
 
 // The whole contents of the file at path; aborts on failure.
 std::string ReadFile(const std::string &path);
+
+// Every path below the folder, relative to it.
+std::vector<std::string> PathsBelow(const std::string &folder);
 
 // A length past both 2^31 and 2^32, and a time (2040-01-01, in seconds since the epoch) past
 // 2^31: where off_t or time_t had 32 bits, neither could be held, and an entry with either could
