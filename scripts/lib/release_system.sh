@@ -15,7 +15,9 @@ SYSTEM_RUNNING=
 remove_release_system() {
     trap '' INT TERM
     if [ -n "$SYSTEM_RUNNING" ]; then
-        kill "$SYSTEM_RUNNING" 2>/dev/null || true
+        # unshare ignores SIGTERM while it waits for the system's first process; its end ends
+        # that process (--kill-child), and with it every process of the system.
+        kill -KILL "$SYSTEM_RUNNING" 2>/dev/null || true
         wait "$SYSTEM_RUNNING" 2>/dev/null || true
     fi
     stop_background
