@@ -130,8 +130,14 @@ def choose_folder(application, button, folder):
 def main():
     program = sys.argv[1]
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-    if not os.path.isdir(environment.get("XDG_RUNTIME_DIR", "")):
-        environment["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="quillpress-a11y-")
+    # A runtime folder of the test's own where the caller has none, removed with the test.
+    with tempfile.TemporaryDirectory(prefix="quillpress-a11y-") as runtime:
+        if not os.path.isdir(environment.get("XDG_RUNTIME_DIR", "")):
+            environment["XDG_RUNTIME_DIR"] = runtime
+        check_program(program, environment)
+
+
+def check_program(program, environment):
     process = subprocess.Popen([program], env=environment)
     try:
         application = wait_until(
