@@ -67,6 +67,15 @@ QString SharedMnemonics(const QWidget &window)
     return shared.join(QStringLiteral("; "));
 }
 
+// The paths, one after another.
+std::string JoinedPaths(const std::vector<std::string> &paths)
+{
+    std::string joined;
+    for (const std::string &path : paths)
+        joined += (joined.empty() ? "" : ", ") + path;
+    return joined;
+}
+
 // The image of the given size in a _NET_WM_ICON; a null image when it holds none of that size.
 QImage IconImage(const std::vector<unsigned long> &property, QSize size)
 {
@@ -299,17 +308,21 @@ void DesktopTest::dialogsMakeNothingInHome()
         const std::vector<std::string> made = PathsBelow(qgetenv(folder).toStdString());
         if (!made.empty())
             QFAIL(qPrintable(
-                QString("made in %1: %2").arg(folder, QString::fromStdString(made.front()))));
+                QString("made in %1: %2").arg(folder, QString::fromStdString(JoinedPaths(made)))));
     }
 }
 
 int main(int argc, char **argv)
 {
-    // A fresh home of the test's own, as a new user's, where no XDG folder points elsewhere (the
-    // configuration's is a fresh folder of RunWindowTest's).
+    // A fresh home of the test's own, as a new user's, where the data and state folders are (the
+    // configuration's is a fresh folder of RunWindowTest's). Caches are left out: fontconfig
+    // writes its own where the system's are older than its fonts, as in a build daemon's system
+    // unpacked from a tarball.
     const TempDir home;
+    const TempDir cache;
     qputenv("HOME", QByteArray::fromStdString(home.Path()));
-    for (const char *name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.Path()));
+    for (const char *name : {"XDG_DATA_HOME", "XDG_STATE_HOME"})
         qunsetenv(name);
     return RunWindowTest<DesktopTest>(argc, argv);
 }
