@@ -18,13 +18,16 @@
 #include <QStyle>
 #include <QTreeView>
 
-DialogListing::DialogListing(QFileDialog &dialog, DialogPurpose purpose, QStringList filePatterns)
+DialogListing::DialogListing(QFileDialog &dialog, DialogPurpose purpose,
+                             const QStringList &filePatterns)
     : QObject(&dialog), m_dialog(dialog), m_purpose(purpose),
-      m_filePatterns(std::move(filePatterns)), m_model(new UndecodableNamesModel(this)),
+      m_model(new UndecodableNamesModel(this)),
       m_nameEdit(dialog.findChild<QLineEdit *>(QLatin1String(kFileNameEdit))),
       m_views{dialog.findChild<QAbstractItemView *>(QLatin1String(kListView)),
               dialog.findChild<QAbstractItemView *>(QLatin1String(kTreeView))}
 {
+    for (const QString &pattern : filePatterns)
+        m_filePatterns.push_back(FieldBytes(pattern));
     dialog.setProxyModel(m_model);
     m_leftOut = new LeftOutNames(*static_cast<QFileSystemModel *>(m_model->sourceModel()),
                                  qobject_cast<QTreeView *>(m_views[1].data()), this);
@@ -53,12 +56,9 @@ void DialogListing::Start()
 void DialogListing::Refresh()
 {
     const QString folder = m_dialog.directory().absolutePath();
-    std::vector<std::string> patterns;
-    for (const QString &pattern : m_filePatterns)
-        patterns.push_back(FieldBytes(pattern));
     std::vector<DialogEntry> undecodable;
     QStringList valid;
-    for (DialogEntry &entry : DialogEntries(FieldBytes(folder), patterns)) {
+    for (DialogEntry &entry : DialogEntries(FieldBytes(folder), m_filePatterns)) {
         if (IsValidUtf8(entry.Name))
             valid << FieldText(entry.Name);
         else

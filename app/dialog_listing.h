@@ -9,6 +9,9 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 class QFileDialog;
 class QLineEdit;
 class LeftOutNames;
@@ -28,7 +31,7 @@ public:
     // name filter: the names it adds and those it expects of Qt are files only where one of them
     // matches, all files when there are none. A click on an added name puts it into the name
     // field; a double click, or Return in the list, also accepts the dialog when it takes it.
-    DialogListing(QFileDialog &dialog, DialogPurpose purpose, QStringList filePatterns);
+    DialogListing(QFileDialog &dialog, DialogPurpose purpose, const QStringList &filePatterns);
 
     // Lists the added names of the folder the dialog shows, once the dialog is set, and from then
     // on of each folder it goes to.
@@ -45,7 +48,7 @@ private:
 
     QFileDialog &m_dialog;
     const DialogPurpose m_purpose;
-    const QStringList m_filePatterns;
+    std::vector<std::string> m_filePatterns; // as bytes, as the system's listing is matched
     UndecodableNamesModel *m_model;
     LeftOutNames *m_leftOut;
     QLineEdit *m_nameEdit;

@@ -148,10 +148,10 @@ struct NameFilter
 NameFilter ParseNameFilter(const QString &filter)
 {
     const qsizetype bar = filter.indexOf(QLatin1Char('|'));
-    const QString patterns = bar < 0 ? filter : filter.mid(bar + 1);
-    return {bar < 0 ? filter
-                    : filter.left(bar) + QStringLiteral(" (") + patterns + QLatin1Char(')'),
-            patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts)};
+    const QString patterns = filter.mid(bar + 1); // the whole without a "|"
+    const QString qtFilter =
+        bar < 0 ? filter : filter.left(bar) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    return {qtFilter, patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts)};
 }
 
 } // namespace

@@ -15,7 +15,6 @@ LeftOutNames::LeftOutNames(QFileSystemModel &fileSystem, QTreeView *detailView, 
 
 void LeftOutNames::Expect(const QString &folder, QStringList validNames)
 {
-    m_folder = folder;
     m_folderIndex = m_fileSystem.index(folder);
     m_validNames = std::move(validNames);
 }
@@ -35,7 +34,7 @@ bool LeftOutNames::HandBack()
     QSet<QString> listed;
     for (int row = 0; row < m_fileSystem.rowCount(m_folderIndex); ++row)
         listed.insert(m_fileSystem.fileName(m_fileSystem.index(row, 0, m_folderIndex)));
-    const QDir folder(m_folder);
+    const QDir folder(m_fileSystem.filePath(m_folderIndex));
     bool handed = false;
     for (const QString &name : std::as_const(m_validNames)) {
         if (!listed.contains(name))

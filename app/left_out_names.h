@@ -33,7 +33,6 @@ private:
 
     QFileSystemModel &m_fileSystem;
     QPointer<QTreeView> m_detailView;
-    QString m_folder;
     QPersistentModelIndex m_folderIndex;
     QStringList m_validNames;
 };
