@@ -67,15 +67,6 @@ QString SharedMnemonics(const QWidget &window)
     return shared.join(QStringLiteral("; "));
 }
 
-// The paths, one after another.
-std::string JoinedPaths(const std::vector<std::string> &paths)
-{
-    std::string joined;
-    for (const std::string &path : paths)
-        joined += (joined.empty() ? "" : ", ") + path;
-    return joined;
-}
-
 // The image of the given size in a _NET_WM_ICON; a null image when it holds none of that size.
 QImage IconImage(const std::vector<unsigned long> &property, QSize size)
 {
@@ -305,10 +296,11 @@ void DesktopTest::dialogsMakeNothingInHome()
         QVERIFY2(seen, qPrintable("no dialog opened from " + button->objectName()));
     }
     for (const char *folder : {"HOME", "XDG_CONFIG_HOME"}) {
-        const std::vector<std::string> made = PathsBelow(qgetenv(folder).toStdString());
-        if (!made.empty())
-            QFAIL(qPrintable(
-                QString("made in %1: %2").arg(folder, QString::fromStdString(JoinedPaths(made)))));
+        QStringList made;
+        for (const std::string &path : PathsBelow(qgetenv(folder).toStdString()))
+            made << QString::fromStdString(path);
+        if (!made.isEmpty())
+            QFAIL(qPrintable(QString("made in %1: %2").arg(folder, made.join(", "))));
     }
 }
 

@@ -227,7 +227,8 @@ grep -q '<launchable type="desktop-id">quillpress.desktop</launchable>' "$metain
 grep -Eq '<url|<screenshot' "$metainfo" && fail "the metainfo names a web address"
 
 # lintian on the source and binary packages, with its pedantic, informational and experimental
-# tags: nothing to report but what the release's lintian says of any package newer than it.
+# tags: nothing to report but what one release's lintian or another says of a package made for
+# all of them (lintian_check.sh).
 if [ -n "${QUILLPRESS_LINTIAN:-}" ]; then
     bash "$source_dir/tests/package/lintian_check.sh" "$changes" \
         || fail "lintian reports tags"
