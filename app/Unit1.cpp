@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "Unit1.h"
 
+#include "escaped_errors.h"
 #include "field_text.h"
 #include "form_description.h"
 #include "message_boxes.h"
@@ -104,7 +105,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
         SaveDialog1.Filter = DialogSetting(*this, "SaveDialog1.Filter");
         SaveDialog1.DefaultExt = DialogSetting(*this, "SaveDialog1.DefaultExt");
 
+        // An error of the creation handler ends the creation of the window.
+        CreationErrors creation;
         Q_EMIT OnCreate();
+        creation.Rethrow();
     } catch (...) {
         // A constructor that throws runs no destructor of its own class: Form1 would be left
         // naming the half-built window.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "dialog_listing.h"
 
+#include "escaped_errors.h"
 #include "field_text.h"
 #include "left_out_names.h"
 #include "qt_file_dialog_names.h"
@@ -41,14 +42,15 @@ DialogListing::DialogListing(QFileDialog &dialog, DialogPurpose purpose,
     // the names of its own rows, and for the save dialog only with files.
     if (m_views[0] != nullptr)
         connect(m_views[0]->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                &DialogListing::PutSelectedName);
+                [this] { CatchEscapedErrors([this] { PutSelectedName(); }); });
 }
 
 void DialogListing::Start()
 {
     Refresh();
     connect(static_cast<QFileSystemModel *>(m_model->sourceModel()),
-            &QFileSystemModel::rootPathChanged, this, &DialogListing::Refresh);
+            &QFileSystemModel::rootPathChanged, this,
+            [this] { CatchEscapedErrors([this] { Refresh(); }); });
 }
 
 // One reading of the folder: the names that are not valid UTF-8 are added to Qt's listing, the
@@ -94,6 +96,11 @@ void DialogListing::PutSelectedName()
 }
 
 bool DialogListing::eventFilter(QObject *watched, QEvent *event)
+{
+    return CatchEscapedErrors(false, [&] { return TakeActivation(watched, event); });
+}
+
+bool DialogListing::TakeActivation(QObject *watched, QEvent *event)
 {
     // Qt would enter an activated row's folder through its own model, where an added row has
     // none: it would go to the top of the file system instead. Activating an added row is

@@ -41,6 +41,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Takes the activation of an added row, which Qt would mishandle; true when it took it.
+    bool TakeActivation(QObject *watched, QEvent *event);
     void Refresh();
     void PutSelectedName();
     bool Chooses(const QModelIndex &index) const;

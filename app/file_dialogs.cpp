@@ -2,6 +2,7 @@
 #include "file_dialogs.h"
 
 #include "dialog_listing.h"
+#include "escaped_errors.h"
 #include "field_text.h"
 #include "qt_file_dialog_names.h"
 
@@ -52,9 +53,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        auto *button = static_cast<QWidget *>(watched);
-        if (event->type() == QEvent::EnabledChange && !button->isEnabled())
-            button->setEnabled(true);
+        CatchEscapedErrors([watched, event] {
+            auto *button = static_cast<QWidget *>(watched);
+            if (event->type() == QEvent::EnabledChange && !button->isEnabled())
+                button->setEnabled(true);
+        });
         return false;
     }
 };
@@ -100,6 +103,13 @@ public:
 
     void accept() override
     {
+        CatchEscapedErrors([this] { Accept(); });
+    }
+
+private:
+    // Closes the dialog as accepted with the chosen path, or enters a folder.
+    void Accept()
+    {
         auto *nameEdit = findChild<QLineEdit *>(QLatin1String(kFileNameEdit));
         const QString typed = nameEdit != nullptr ? nameEdit->text() : QString();
         const QString path = ResolveTyped(*this, typed);
@@ -132,7 +142,6 @@ public:
         QDialog::accept();
     }
 
-private:
     DialogPurpose m_purpose;
     DialogListing *m_listing;
 };

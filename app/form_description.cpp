@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "form_description.h"
 
+#include "escaped_errors.h"
+
 #include <QCheckBox>
 #include <QFont>
 #include <QGroupBox>
 #include <QIODevice>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QMetaProperty>
 #include <QPushButton>
 #include <QRect>
@@ -33,6 +36,34 @@ QWidget *MakeControl(QStringView kind, QWidget *parent)
         return new QCheckBox(parent);
     return nullptr;
 }
+
+// Runs one handler of its receiver, the object that owns it, when the signal it is connected to
+// comes. The handler is called through the receiver's own meta-call, the program's code, inside
+// CatchEscapedErrors, so an error that escapes the handler stops here and never unwinds into the
+// signal's delivery, which is Qt's. Named after the handler's signature.
+class HandlerBinding : public QObject
+{
+    Q_OBJECT
+public:
+    HandlerBinding(QObject &receiver, const QMetaMethod &handler)
+        : QObject(&receiver), m_receiver(receiver), m_index(handler.methodIndex())
+    {
+        setObjectName(QString::fromLatin1(handler.methodSignature()));
+    }
+
+public Q_SLOTS:
+    void Run()
+    {
+        CatchEscapedErrors([this] {
+            void *noArguments[] = {nullptr};
+            m_receiver.qt_metacall(QMetaObject::InvokeMetaMethod, m_index, noArguments);
+        });
+    }
+
+private:
+    QObject &m_receiver;
+    const int m_index;
+};
 
 class DescriptionReader
 {
@@ -249,8 +280,9 @@ private:
         }
     }
 
-    // A connection between the named signal of its sender and the named slot, or signal, of its
-    // receiver, as Qt's SIGNAL and SLOT macros name them.
+    // A connection between the named signal of its sender and the named handler of its receiver,
+    // a slot or a signal without arguments, as Qt's SIGNAL and SLOT macros name them; the handler
+    // runs through a HandlerBinding, and is given none of the signal's arguments.
     void ReadConnections()
     {
         while (NextChild()) {
@@ -273,10 +305,11 @@ private:
                 '2' + QMetaObject::normalizedSignature(parts["signal"].toUtf8().constData());
             const QByteArray method =
                 QMetaObject::normalizedSignature(parts["slot"].toUtf8().constData());
-            const char methodCode =
-                receiver.metaObject()->indexOfSignal(method.constData()) >= 0 ? '2' : '1';
-            const QByteArray slot = methodCode + method;
-            if (!QObject::connect(&sender, signal.constData(), &receiver, slot.constData()))
+            const QMetaMethod handler =
+                receiver.metaObject()->method(receiver.metaObject()->indexOfMethod(method));
+            if (!handler.isValid() || handler.parameterCount() != 0 ||
+                !QObject::connect(&sender, signal.constData(),
+                                  new HandlerBinding(receiver, handler), SLOT(Run())))
                 Fail(QStringLiteral("%1 %2 cannot be connected to %3 %4")
                          .arg(parts["sender"], parts["signal"], parts["receiver"], parts["slot"]));
         }
@@ -292,3 +325,5 @@ void BuildFromDescription(QWidget &form, QIODevice &description)
 {
     DescriptionReader(form, description).Read();
 }
+
+#include "form_description.moc"

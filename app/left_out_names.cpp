@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "left_out_names.h"
 
+#include "escaped_errors.h"
+
 #include <QDir>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -10,7 +12,8 @@
 LeftOutNames::LeftOutNames(QFileSystemModel &fileSystem, QTreeView *detailView, QObject *parent)
     : QObject(parent), m_fileSystem(fileSystem), m_detailView(detailView)
 {
-    connect(&fileSystem, &QFileSystemModel::directoryLoaded, this, &LeftOutNames::FolderLoaded);
+    connect(&fileSystem, &QFileSystemModel::directoryLoaded, this,
+            [this](const QString &folder) { CatchEscapedErrors([&] { FolderLoaded(folder); }); });
 }
 
 void LeftOutNames::Expect(const QString &folder, QStringList validNames)

@@ -57,7 +57,7 @@ void WriteCodeAddress(const char *prefix, void *address)
 }
 
 // The lines for an error that escaped a handler while the event loop ran: its message, then the
-// stack of the loop that caught it. They are out before the error box asks for an answer, so
+// stack of the place that caught it. They are out before the error box asks for an answer, so
 // they are there whatever the answer.
 [[gnu::noinline]] void WriteHandlerError(const QString &message)
 {
@@ -104,19 +104,10 @@ int QuillpressApplication::Run()
     return exec();
 }
 
-bool QuillpressApplication::notify(QObject *receiver, QEvent *event)
+void QuillpressApplication::ReportHandlerError(const QString &message)
 {
-    QString message;
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception &error) {
-        message = MessageOf(error);
-    } catch (...) {
-        message = QStringLiteral("Unknown error");
-    }
     WriteHandlerError(message);
     ReportError(message);
-    return false;
 }
 
 void QuillpressApplication::ReportError(const QString &message)

@@ -18,9 +18,10 @@ public:
     // run-time error line after OK.
     int Run();
 
-    // Hands every event on. An error that escapes its handler is written to the standard output
-    // (its message and the stack) and then reported in the error box; after OK it goes on.
-    bool notify(QObject *receiver, QEvent *event) override;
+    // Reports an error that escaped a handler while the event loop ran: its message and the
+    // stack are written to the standard output, then the error box asks; returns after OK.
+    // Called where the handler was called (CatchEscapedErrors), so Qt's frames see no exception.
+    void ReportHandlerError(const QString &message);
 
     // Shows the error box for message. Returns when the user chose OK; any other answer ends the
     // process with status 0, and so does an error while a box is already open.

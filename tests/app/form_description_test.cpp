@@ -129,6 +129,15 @@ void FormDescriptionTest::refusesWhatItDoesNotKnow_data()
         << Description({}, clicked + "clicked()</signal><receiver>Form</receiver>"
                                      "<slot>Button9Click()</slot></connection></connections>\n")
         << "Button clicked() cannot be connected to Form Button9Click()";
+    QTest::newRow("unknown signal")
+        << Description({}, clicked + "pushed()</signal><receiver>Form</receiver>"
+                                     "<slot>close()</slot></connection></connections>\n")
+        << "Button pushed() cannot be connected to Form close()";
+    QTest::newRow("a handler that takes arguments")
+        << Description({}, " <connections><connection><sender>Form</sender><signal>"
+                           "windowTitleChanged(QString)</signal><receiver>Form</receiver>"
+                           "<slot>setWindowTitle(QString)</slot></connection></connections>\n")
+        << "Form windowTitleChanged(QString) cannot be connected to Form setWindowTitle(QString)";
     QTest::newRow("unknown element") << Description({}, " <layoutdefault spacing=\"6\"/>\n")
                                      << "unknown element <layoutdefault>";
     QTest::newRow("another form class")

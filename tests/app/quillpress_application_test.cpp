@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The error box for an error that escapes a handler (app/quillpress_application.cpp), and a
-// second error while it is open, in a child run of this program.
+// The error box for an error that escapes a handler (app/quillpress_application.cpp), stopped
+// where the handler was called (app/escaped_errors.cpp); an error of the creation handler, which
+// ends the creation; and a second error while the box is open, in a child run of this program.
+// No test here catches what reaches Qt: an exception that went past the handler's caller would
+// end the program, as it does on an architecture whose unwind tables do not reach Qt's frames.
 #include "Unit1.h"
+#include "escaped_errors.h"
 #include "quillpress_application.h"
 #include "window_test_support.h"
 
@@ -25,6 +29,7 @@ class QuillpressApplicationTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void errorInAHandlerAnsweredWithOk();
+    void errorInTheCreationHandlerEndsTheCreation();
     void errorWhileTheErrorBoxIsOpenEndsTheProcess();
 };
 
@@ -64,20 +69,29 @@ private:
     const int m_saved;
 };
 
+// A folder named charset beside the program while it lives: reading it fails with "Access
+// denied".
+struct CharsetFolder
+{
+    CharsetFolder() { MakeDir(Path); }
+    ~CharsetFolder() { ::rmdir(Path.c_str()); }
+    const std::string Path = CharsetFilePath();
+};
+
 void QuillpressApplicationTest::errorInAHandlerAnsweredWithOk()
 {
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(QObject::disconnect(form.Button1, SIGNAL(clicked()), &form, SLOT(Button1Click())));
-    QObject::connect(form.Button1, &QPushButton::clicked,
-                     [] { throw InOutError("Access denied"); });
+    const CharsetFolder unreadable;
 
+    // The creation handler run again through its binding, now that the window is made: the
+    // error it throws is the one an unreadable charset gives at start.
     ShownBox box;
     QByteArray output;
     {
         OutputBeforeTheBox captured;
-        box = AnswerBox([&form] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        box = AnswerBox([&form] { Q_EMIT form.OnCreate(); });
         output = captured.Text;
     }
     QVERIFY(box.Shown);
@@ -100,6 +114,22 @@ void QuillpressApplicationTest::errorInAHandlerAnsweredWithOk()
     QCOMPARE(about.Icon, int(QMessageBox::Information));
 }
 
+void QuillpressApplicationTest::errorInTheCreationHandlerEndsTheCreation()
+{
+    const CharsetFolder unreadable;
+    QString message;
+    const ShownBox box = AnswerBox([&message] {
+        try {
+            TForm1 form;
+        } catch (const InOutError &error) {
+            message = QString::fromUtf8(error.what());
+        }
+    });
+    QVERIFY2(!box.Shown, qPrintable(box.Text));
+    QCOMPARE(message, QString("Access denied"));
+    QCOMPARE(Form1, nullptr);
+}
+
 void QuillpressApplicationTest::errorWhileTheErrorBoxIsOpenEndsTheProcess()
 {
     QProcess child;
@@ -120,8 +150,8 @@ void QuillpressApplicationTest::errorWhileTheErrorBoxIsOpenEndsTheProcess()
 int RunTwoErrors(int argc, char **argv)
 {
     QuillpressApplication application(argc, argv);
-    QTimer::singleShot(0, [] { throw InOutError("first error"); });
-    QTimer::singleShot(300, [] { throw InOutError("second error"); });
+    QTimer::singleShot(0, [] { CatchEscapedErrors([] { throw InOutError("first error"); }); });
+    QTimer::singleShot(300, [] { CatchEscapedErrors([] { throw InOutError("second error"); }); });
     QTimer::singleShot(10000, [] { std::puts("not reached"); });
     application.exec();
     return 3;

@@ -202,17 +202,20 @@ void Unit1FormTest::noDefaultButton()
 
 void Unit1FormTest::handlersBoundByName()
 {
-    // The description's connections bind by name: a renamed control or handler would leave a
-    // button that silently does nothing, so each binding must be there to be undone.
+    // The description's connections bind by name: each handler runs through a binding named
+    // after it, so a binding missing from the description would leave a button that silently
+    // does nothing. Each must be there, connected to its control's signal, to be undone.
     TForm1 form;
-    QVERIFY(QObject::disconnect(&form, SIGNAL(OnCreate()), &form, SLOT(Form1Create())));
+    const auto unbind = [&form](QObject *control, const char *signal, const char *handler) {
+        QObject *binding = form.findChild<QObject *>(QLatin1String(handler));
+        return binding != nullptr && QObject::disconnect(control, signal, binding, SLOT(Run()));
+    };
+    QVERIFY(unbind(&form, SIGNAL(OnCreate()), "Form1Create()"));
     const QList<QPushButton *> buttons = {form.Button1, form.Button2, form.Button3,
                                           form.Button4, form.Button5, form.Button6};
     for (int i = 0; i < buttons.size(); ++i) {
-        const QByteArray slot =
-            QByteArray::number(QSLOT_CODE) + "Button" + QByteArray::number(i + 1) + "Click()";
-        QVERIFY2(QObject::disconnect(buttons[i], SIGNAL(clicked()), &form, slot.constData()),
-                 slot.constData());
+        const QByteArray handler = "Button" + QByteArray::number(i + 1) + "Click()";
+        QVERIFY2(unbind(buttons[i], SIGNAL(clicked()), handler.constData()), handler.constData());
     }
 }
 
