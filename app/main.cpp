@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform_choice.h"
 #include "quillpress_application.h"
+#include "runtime_folder.h"
 #include "session_bus.h"
 
 #include <QAccessible>
@@ -20,10 +21,13 @@ int main(int argc, char **argv)
     // first asked whether it is active, which is asked here before the window is built. Both
     // happen while NoBusStarted is held, which lets them find the user's bus or none; with the
     // user's bus, screen readers reach the window as before. The shell and the terminal get
-    // the environment as it was.
+    // the environment as it was. Qt 6.4 also wants a runtime folder while the application is
+    // built, and would make one and leave it where the session gives none.
+    RuntimeFolderHeld runtime;
     NoBusStarted noBus;
     QuillpressApplication application(count, arguments.data());
     QAccessible::isActive();
     noBus.End();
+    runtime.End();
     return application.Run();
 }

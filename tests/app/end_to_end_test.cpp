@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,8 +199,26 @@ TEST(EndToEndTest, MakeIsoBuildsTheImageInAHeldTerminalAndTheWindowWaitsForIt)
     EXPECT_EQ(program.Output(), "");
 }
 
-TEST(EndToEndTest, WithoutASessionBusARunLeavesNoProcessAndNoFileInHome)
+// A session without a bus: a desktop's runtime folder that holds none, or, in a bare X session
+// or over ssh -X, no runtime folder at all.
+struct SessionCase
 {
+    const char *Name;
+    bool RuntimeFolder; // XDG_RUNTIME_DIR names an empty folder; otherwise it is not set
+};
+
+void PrintTo(const SessionCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
+
+class WithoutASessionBusTest : public testing::TestWithParam<SessionCase>
+{
+};
+
+TEST_P(WithoutASessionBusTest, ARunLeavesNoProcessNoFileAndNoWarning)
+{
+    const SessionCase &c = GetParam();
     XServer &server = XServer::Get();
     ASSERT_TRUE(server.Connected()) << "no X server in DISPLAY";
     // libdbus would take a bus that an earlier program started on this display through X11
@@ -216,24 +235,29 @@ TEST(EndToEndTest, WithoutASessionBusARunLeavesNoProcessAndNoFileInHome)
     const TempDir &dir = program.Dir();
     const std::string home = dir / "home";
     const std::string runtime = dir / "runtime";
+    const std::string temporary = dir / "tmp";
     const std::string source = dir / "source";
     const std::string image = dir / "image.iso";
     MakeDir(home);
     MakeDir(runtime);
     ::chmod(runtime.c_str(), 0700);
+    MakeDir(temporary);
     MakeDir(source);
     WriteFile(source + "/notes.txt", "notes\n");
 
-    // A bare X session: no session bus address, no bus in the runtime folder, a home of its own
-    // where nothing of the XDG folders points elsewhere.
+    // No session bus address, no bus in the runtime folder if there is one, a home and a
+    // temporary folder of its own, and nothing of the XDG folders pointing elsewhere.
     std::vector<std::string> environment;
     for (const std::string &entry : ProgramEnvironment(dir)) {
         const std::string name = entry.substr(0, entry.find('='));
-        if (name != "DBUS_SESSION_BUS_ADDRESS" && name != "HOME" && !name.starts_with("XDG_"))
+        if (name != "DBUS_SESSION_BUS_ADDRESS" && name != "HOME" && name != "TMPDIR" &&
+            !name.starts_with("XDG_"))
             environment.push_back(entry);
     }
     environment.push_back("HOME=" + home);
-    environment.push_back("XDG_RUNTIME_DIR=" + runtime);
+    environment.push_back("TMPDIR=" + temporary);
+    if (c.RuntimeFolder)
+        environment.push_back("XDG_RUNTIME_DIR=" + runtime);
     program.StartWith(environment);
     const std::string window = program.WaitForWindow("Quillpress");
     ASSERT_FALSE(window.empty()) << "no window titled Quillpress\n" << program.Errors();
@@ -293,6 +317,18 @@ TEST(EndToEndTest, WithoutASessionBusARunLeavesNoProcessAndNoFileInHome)
     }
     EXPECT_EQ(leftNames, std::vector<std::string>{}) << "processes of the run are still running";
     EXPECT_EQ(PathsBelow(home), std::vector<std::string>{}) << "the run wrote into its home";
+    EXPECT_EQ(PathsBelow(temporary), std::vector<std::string>{})
+        << "the run left files in its temporary folder";
+    EXPECT_EQ(PathsBelow(runtime), std::vector<std::string>{})
+        << "the run left files in its runtime folder";
+    EXPECT_EQ(program.Errors(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(EndToEndTest, WithoutASessionBusTest,
+                         testing::Values(SessionCase{"RuntimeFolderWithoutABus", true},
+                                         SessionCase{"NoRuntimeFolder", false}),
+                         [](const testing::TestParamInfo<SessionCase> &info) {
+                             return std::string(info.param.Name);
+                         });
 
 } // namespace
