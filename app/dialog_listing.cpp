@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -38,6 +39,8 @@ DialogListing::DialogListing(QFileDialog &dialog, DialogPurpose purpose,
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
     }
+    if (m_purpose == DialogPurpose::SaveFile && m_nameEdit != nullptr)
+        m_nameEdit->installEventFilter(this);
     // The views share one selection model; Qt fills the name field from it first, but only with
     // the names of its own rows, and for the save dialog only with files.
     if (m_views[0] != nullptr)
@@ -97,7 +100,25 @@ void DialogListing::PutSelectedName()
 
 bool DialogListing::eventFilter(QObject *watched, QEvent *event)
 {
-    return CatchEscapedErrors(false, [&] { return TakeActivation(watched, event); });
+    return CatchEscapedErrors(false, [&] {
+        if (watched == m_nameEdit && event->type() == QEvent::FocusIn)
+            return KeepFolderInName(static_cast<QFocusEvent *>(event));
+        return TakeActivation(watched, event);
+    });
+}
+
+// A folder's name and "/" stays in the save dialog's name field only for a folder that cannot be
+// entered, for the image's name to be typed after it, as it would be typed in a folder entered.
+// Qt's line edit selects its whole text when the focus comes by a key (Alt+N, Tab), and what is
+// typed next would replace the folder: here the cursor goes after it instead.
+bool DialogListing::KeepFolderInName(QFocusEvent *event)
+{
+    static_cast<QObject *>(m_nameEdit)->event(event);
+    if (m_nameEdit->text().endsWith(QLatin1Char('/'))) {
+        m_nameEdit->deselect();
+        m_nameEdit->end(false);
+    }
+    return true;
 }
 
 bool DialogListing::TakeActivation(QObject *watched, QEvent *event)

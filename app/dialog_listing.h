@@ -13,6 +13,7 @@
 #include <vector>
 
 class QFileDialog;
+class QFocusEvent;
 class QLineEdit;
 class LeftOutNames;
 class QModelIndex;
@@ -41,6 +42,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Lets the name field take the focus; true, as the field has had the event.
+    bool KeepFolderInName(QFocusEvent *event);
     // Takes the activation of an added row, which Qt would mishandle; true when it took it.
     bool TakeActivation(QObject *watched, QEvent *event);
     void Refresh();

@@ -100,6 +100,8 @@ public:
 
     QString ChosenPath;
     QString DefaultExt;
+    // The working directory's name and "/" that the chooser opened with, if any.
+    QString WorkingFolderName;
 
     void accept() override
     {
@@ -131,6 +133,10 @@ private:
             }
             ChosenPath =
                 FieldText(CompleteDefaultExtension(FieldBytes(path), FieldBytes(DefaultExt)));
+        } else if (!WorkingFolderName.isEmpty() && typed == WorkingFolderName) {
+            // Accepted as it opened, the chooser gives the working directory as it does where
+            // it can show it, in the folder's place: without a final "/".
+            ChosenPath = path.chopped(1);
         } else {
             ChosenPath = path;
         }
@@ -181,7 +187,7 @@ void PrepareDialogs()
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
-void PathDialog::PrepareStart(QFileDialog &dialog) const
+QString PathDialog::PrepareStart(QFileDialog &dialog) const
 {
     const QString &start = FileName.isEmpty() ? m_lastAccepted : FileName;
     // The folder of the path may be gone, or Qt unable to list it as its path is not UTF-8; the
@@ -196,6 +202,7 @@ void PathDialog::PrepareStart(QFileDialog &dialog) const
         if (auto *nameEdit = dialog.findChild<QLineEdit *>(QLatin1String(kFileNameEdit)))
             nameEdit->setText(FieldText(place.Name));
     }
+    return start.isEmpty() ? FieldText(place.Name) : QString();
 }
 
 bool PathDialog::Finish(bool accepted, const QString &path)
@@ -212,7 +219,7 @@ bool PathDialog::Finish(bool accepted, const QString &path)
 bool SelectDirectoryDialog::Execute()
 {
     FileDialog dialog(DialogPurpose::ChooseFolder, Title);
-    PrepareStart(dialog);
+    dialog.WorkingFolderName = PrepareStart(dialog);
     dialog.CompleteListing();
     const bool accepted = dialog.exec() == QDialog::Accepted;
     return Finish(accepted, dialog.ChosenPath);

@@ -22,7 +22,8 @@ protected:
     // Points the new dialog where it should open: at FileName as its starting name, else in the
     // folder of the last accepted path, else in the working directory; a folder that Qt cannot
     // list is shown from the nearest one above it that it can, with the rest in the name field.
-    void PrepareStart(QFileDialog &dialog) const;
+    // Returns what it put there for the working directory, its name and a "/", or nothing.
+    QString PrepareStart(QFileDialog &dialog) const;
     // Keeps what the run leaves for the next one and tells whether it was accepted.
     bool Finish(bool accepted, const QString &path);
 

@@ -237,6 +237,8 @@ private Q_SLOTS:
     void actingOnAnAddedName();
     void saveDialogTakesBothKindsOfFolderAlike_data();
     void saveDialogTakesBothKindsOfFolderAlike();
+    void imageNameTypedAfterAFolderStep_data();
+    void imageNameTypedAfterAFolderStep();
     void nameFieldKeptWhileTheListIsSorted();
     void startsInAWorkingDirectoryNotUtf8_data();
     void startsInAWorkingDirectoryNotUtf8();
@@ -481,6 +483,49 @@ void UndecodableNamesTest::saveDialogTakesBothKindsOfFolderAlike()
     QCOMPARE(form.Edit2->text(), folder + "/" + chosen);
 }
 
+void UndecodableNamesTest::imageNameTypedAfterAFolderStep_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QKeySequence>("toTheField"); // the keys that take the focus to the name field
+    // A click on the folder and Return in the list: the UTF-8 folder is entered and the field
+    // emptied; the Latin-1 one cannot be, and the field keeps its name and "/". The same keys
+    // then type the image's name into the same folder.
+    for (const QString &folder : {QString("Gruss"), kMuellerShown}) {
+        const QString kind = folder == "Gruss" ? "UTF-8" : "Latin-1";
+        QTest::addRow("%s folder, Alt+N", qPrintable(kind)) << folder << QKeySequence("Alt+N");
+        QTest::addRow("%s folder, Tab", qPrintable(kind)) << folder << QKeySequence("Tab");
+    }
+}
+
+void UndecodableNamesTest::imageNameTypedAfterAFolderStep()
+{
+    QFETCH(QString, folder);
+    QFETCH(QKeySequence, toTheField);
+    const Latin1AndUtf8 fixture;
+    const QString above = QString::fromStdString(fixture.dir.Path());
+    TForm1 form;
+    form.SaveDialog1.FileName = above + "/start";
+
+    QCOMPARE(InDialog(form.Button2,
+                      [&](QFileDialog &dialog, QAbstractItemView &view, QLineEdit &nameEdit) {
+                          if (!ActOnRow(dialog, view, folder, Act::ReturnInList))
+                              return "no row \"" + folder + "\"";
+                          if (!dialog.isVisible())
+                              return QString("Return in the list closed the dialog");
+                          const QKeyCombination keys = toTheField[0];
+                          QTest::keyClick(QApplication::focusWidget(), keys.key(),
+                                          keys.keyboardModifiers());
+                          if (!QTest::qWaitFor([&] { return nameEdit.hasFocus(); }, 5000))
+                              return "the name field did not take the focus, " +
+                                     QApplication::focusWidget()->objectName() + " did";
+                          QTest::keyClicks(&nameEdit, "img");
+                          QTest::keyClick(&nameEdit, Qt::Key_Return);
+                          return WaitUntilClosed(dialog, nameEdit, "Return");
+                      }),
+             QString());
+    QCOMPARE(form.Edit2->text(), above + "/" + folder + "/img.iso");
+}
+
 void UndecodableNamesTest::nameFieldKeptWhileTheListIsSorted()
 {
     const Latin1AndUtf8 fixture;
@@ -514,7 +559,8 @@ void UndecodableNamesTest::startsInAWorkingDirectoryNotUtf8_data()
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("typedAfter");
     QTest::addColumn<QString>("chosen"); // relative to the working directory; null: stays open
-    QTest::newRow("chooser, as it opens") << "chooser" << QString() << "/";
+    // The working directory itself, as the chooser gives it where it can show it: no "/" after.
+    QTest::newRow("chooser, as it opens") << "chooser" << QString() << "";
     QTest::newRow("chooser, a name after it") << "chooser"
                                               << "probe"
                                               << "/probe";
