@@ -20,11 +20,16 @@ void LeftOutNames::Expect(const QString &folder, QStringList validNames)
 {
     m_folderIndex = m_fileSystem.index(folder);
     m_validNames = std::move(validNames);
+    if (m_folderIndex.isValid() && m_read.contains(m_folderIndex) && HandBack())
+        SortAgain();
 }
 
 void LeftOutNames::FolderLoaded(const QString &loadedFolder)
 {
-    if (!m_folderIndex.isValid() || m_fileSystem.index(loadedFolder) != m_folderIndex)
+    const QModelIndex loaded = m_fileSystem.index(loadedFolder);
+    if (loaded.isValid())
+        m_read.insert(loaded);
+    if (!m_folderIndex.isValid() || loaded != m_folderIndex)
         return;
     if (HandBack())
         SortAgain();

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +24,9 @@ public:
     LeftOutNames(QFileSystemModel &fileSystem, QTreeView *detailView, QObject *parent);
 
     // The valid names of the folder, as the system lists them, that Qt's listing of it is to
-    // hold once it has read it; in place of those of the folder expected before.
+    // hold; in place of those of the folder expected before. Those it lacks are handed back once
+    // Qt has read the folder, at once when it has already (the dialog showed it before, or the
+    // name field's completion read it while its path was typed), and after each reading.
     void Expect(const QString &folder, QStringList validNames);
 
 private:
@@ -35,4 +38,6 @@ private:
     QPointer<QTreeView> m_detailView;
     QPersistentModelIndex m_folderIndex;
     QStringList m_validNames;
+    // The folders Qt has read, whichever way it came to read them.
+    QSet<QPersistentModelIndex> m_read;
 };

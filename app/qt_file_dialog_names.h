@@ -17,3 +17,11 @@ inline constexpr char kListView[] = "listView";
 inline constexpr char kTreeView[] = "treeView";
 // The tool button that switches the view to the list mode.
 inline constexpr char kListModeButton[] = "listModeButton";
+// The tool buttons that go to the folder before, the one after, and the folder above.
+inline constexpr char kBackButton[] = "backButton";
+inline constexpr char kForwardButton[] = "forwardButton";
+inline constexpr char kToParentButton[] = "toParentButton";
+// The combo box of the folders above the one shown, "Look in".
+inline constexpr char kLookInCombo[] = "lookInCombo";
+// The list of places beside the views.
+inline constexpr char kSidebar[] = "sidebar";

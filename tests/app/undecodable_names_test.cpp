@@ -10,11 +10,13 @@
 #include "window_test_support.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdint>
@@ -51,9 +53,9 @@ std::string FirstListed(const std::string &folder)
 
 // A folder whose first name in the system's listing is not UTF-8, a folder: Qt 6.8's own
 // listing of it ends there, and every valid name is one handed back to Qt's model. Beside it
-// the folders alpha, charlie and echo, the files bravo.iso, delta.txt and foxtrot.iso, and a
-// Latin-1 file of each extension. The first folder and alpha, and bravo.iso and the Latin-1
-// image, are alike in size and time.
+// the folders alpha, charlie and echo (empty), the files bravo.iso, delta.txt and foxtrot.iso,
+// and a Latin-1 file of each extension. The first folder and alpha, and bravo.iso and the
+// Latin-1 image, are alike in size and time. It lies alone in a folder of its own, Above.
 struct FirstNotUtf8
 {
     FirstNotUtf8()
@@ -61,22 +63,23 @@ struct FirstNotUtf8
         // Made first, it is listed first where the system lists names in the order they were
         // made; where it lists them by a hash of the name (ext4), it is renamed until it is.
         int number = 0;
-        MakeDir(dir / First(number));
+        MakeDir(Folder);
+        MakeDir(In(First(number)));
         for (const char *folder : {"charlie", "alpha", "echo"})
-            MakeDir(dir / folder);
+            MakeDir(In(folder));
         for (const char *file :
              {"bravo.iso", "foxtrot.iso", "delta.txt", "g\xe4ste.iso", "g\xe4ste.txt"})
-            WriteFile(dir / file, "x");
-        while (FirstListed(dir.Path()) != First(number) && number < 1000) {
-            const std::string from = dir / First(number);
-            if (std::rename(from.c_str(), (dir / First(++number)).c_str()) != 0)
+            WriteFile(In(file), "x");
+        while (FirstListed(Folder) != First(number) && number < 1000) {
+            const std::string from = In(First(number));
+            if (std::rename(from.c_str(), In(First(++number)).c_str()) != 0)
                 break;
         }
-        Made = FirstListed(dir.Path()) == First(number);
+        Made = FirstListed(Folder) == First(number);
         FirstShown = QChar(0xDCFF) + QString("first") + QString::number(number);
         for (const char *alike : {"alpha", "bravo.iso", "g\xe4ste.iso"})
-            SetModifiedSeconds(dir / alike, kTime);
-        SetModifiedSeconds(dir / First(number), kTime);
+            SetModifiedSeconds(In(alike), kTime);
+        SetModifiedSeconds(In(First(number)), kTime);
     }
 
     static std::string First(int number)
@@ -84,11 +87,42 @@ struct FirstNotUtf8
         return std::string("\xff") + "first" + std::to_string(number);
     }
 
+    // The path of a name in the folder.
+    std::string In(const std::string &name) const { return Folder + "/" + name; }
+
     static constexpr std::int64_t kTime = 1700000000;
-    TempDir dir;
+    TempDir Above;
+    const std::string Name = "listed";
+    const std::string Folder = Above / Name;
     bool Made = false;
     QString FirstShown;
 };
+
+// How each dialog lists FirstNotUtf8's folder: Qt sorts folders first, then by name; the other
+// way round it sorts the other way round. Then the added names, sorted here, but the first,
+// which the fixture names: the save dialog lists files only where its filter matches.
+struct WholeListing
+{
+    QStringList Ascending;
+    QStringList Descending;
+    QStringList Added;
+};
+
+WholeListing ListingOf(const QString &dialog, const FirstNotUtf8 &fixture)
+{
+    WholeListing listing;
+    if (dialog == "chooser")
+        listing = {{"alpha", "charlie", "echo", "bravo.iso", "delta.txt", "foxtrot.iso"},
+                   {"foxtrot.iso", "delta.txt", "bravo.iso", "echo", "charlie", "alpha"},
+                   {kGaesteShown + ".iso", kGaesteShown + ".txt"}};
+    else
+        listing = {{"alpha", "charlie", "echo", "bravo.iso", "foxtrot.iso"},
+                   {"foxtrot.iso", "bravo.iso", "echo", "charlie", "alpha"},
+                   {kGaesteShown + ".iso"}};
+    listing.Added << fixture.FirstShown;
+    listing.Added.sort();
+    return listing;
+}
 
 // Latin-1 names beside names Qt lists: a folder and an image of each kind, and a Latin-1 text
 // file.
@@ -231,6 +265,8 @@ class UndecodableNamesTest : public QObject
 private Q_SLOTS:
     void listedInOrderAfterQtsOwn_data();
     void listedInOrderAfterQtsOwn();
+    void listedWholeWhicheverWayTheDialogGoesIn_data();
+    void listedWholeWhicheverWayTheDialogGoesIn();
     void addedRowsShowColumnsAsQtsOwn_data();
     void addedRowsShowColumnsAsQtsOwn();
     void actingOnAnAddedName_data();
@@ -247,42 +283,26 @@ private Q_SLOTS:
 void UndecodableNamesTest::listedInOrderAfterQtsOwn_data()
 {
     QTest::addColumn<QString>("dialog");
-    QTest::addColumn<QStringList>("ascending");
-    QTest::addColumn<QStringList>("descending");
-    QTest::addColumn<QStringList>("added");
-    // Qt sorts folders first, then by name; the other way round it sorts the other way round.
-    QTest::newRow("folder chooser")
-        << "chooser"
-        << QStringList{"alpha", "charlie", "echo", "bravo.iso", "delta.txt", "foxtrot.iso"}
-        << QStringList{"foxtrot.iso", "delta.txt", "bravo.iso", "echo", "charlie", "alpha"}
-        << QStringList{kGaesteShown + ".iso", kGaesteShown + ".txt"};
-    // The added names as Qt's, files only where the filter matches.
-    QTest::newRow("save dialog") << "save"
-                                 << QStringList{"alpha", "charlie", "echo", "bravo.iso",
-                                                "foxtrot.iso"}
-                                 << QStringList{"foxtrot.iso", "bravo.iso", "echo", "charlie",
-                                                "alpha"}
-                                 << QStringList{kGaesteShown + ".iso"};
+    QTest::newRow("folder chooser") << "chooser";
+    QTest::newRow("save dialog") << "save";
 }
 
 void UndecodableNamesTest::listedInOrderAfterQtsOwn()
 {
     QFETCH(QString, dialog);
-    QFETCH(QStringList, ascending);
-    QFETCH(QStringList, descending);
-    QFETCH(QStringList, added);
     const FirstNotUtf8 fixture;
     QVERIFY2(fixture.Made, "no name that is not UTF-8 came first in the folder's listing");
-    const QString folder = QString::fromStdString(fixture.dir.Path());
-    added << fixture.FirstShown;
-    added.sort();
+    const QString folder = QString::fromStdString(fixture.Folder);
+    const WholeListing listing = ListingOf(dialog, fixture);
+    const QStringList &ascending = listing.Ascending;
+    const QStringList &descending = listing.Descending;
+    const QStringList &added = listing.Added;
     const qsizetype own = ascending.size();
     TForm1 form;
     form.SelectDirectoryDialog1.FileName = form.SaveDialog1.FileName = folder + "/start.iso";
     QPushButton *button = dialog == "chooser" ? form.Button1 : form.Button2;
 
-    const Steps sortedAndBack = [&](QFileDialog &fileDialog, QAbstractItemView &view,
-                                    QLineEdit &nameEdit) {
+    const Steps sortedAndBack = [&](QFileDialog &fileDialog, QAbstractItemView &view, QLineEdit &) {
         QString failure = WaitForRows(view, ascending + added, own, "as the dialog opened");
         if (failure.isEmpty())
             failure = ClickNameHeader(fileDialog);
@@ -297,30 +317,201 @@ void UndecodableNamesTest::listedInOrderAfterQtsOwn()
         // Into echo, which is empty: the folder's added rows go.
         if (!ActOnRow(fileDialog, view, "echo", Act::DoubleClick))
             return QString("no row echo");
-        failure = WaitForRows(view, {}, 0, "in echo");
-        if (!failure.isEmpty())
-            return failure;
-        // Back: ".." typed is a folder step of the save dialog; in the chooser it would be
-        // chosen, and Backspace in the list goes up. The name typed goes with the step.
-        if (fileDialog.acceptMode() == QFileDialog::AcceptSave) {
-            nameEdit.clear();
-            QTest::keyClicks(&nameEdit, "..");
-            QTest::keyClick(&nameEdit, Qt::Key_Return);
-            if (!nameEdit.text().isEmpty())
-                return "the name field held \"" + nameEdit.text() + "\" after \"..\"";
-        } else {
-            QTest::keyClick(&view, Qt::Key_Backspace);
-        }
-        if (!QTest::qWaitFor([&] { return fileDialog.directory().absolutePath() == folder; }, 5000))
-            return "the dialog did not go back from " + fileDialog.directory().absolutePath();
-        return WaitForRows(view, ascending + added, own, "back from echo");
+        return WaitForRows(view, {}, 0, "in echo");
     };
     QCOMPARE(InDialog(button, sortedAndBack), QString());
-    // A second dialog reads the folder again; the first was cancelled, which forgot its name.
-    form.SelectDirectoryDialog1.FileName = form.SaveDialog1.FileName = folder + "/start.iso";
+}
+
+// The ways a user goes into a folder in a dialog. Each starts elsewhere but OpensInIt and
+// SecondDialog: above the folder (FromAbove) or in its subfolder echo.
+enum class Way {
+    OpensInIt,
+    SecondDialog,
+    DoubleClickFromAbove,
+    ReturnInTheListFromAbove,
+    PathTypedFromEcho,
+    NameTypedFromAbove,
+    DotDotTyped,
+    BackspaceInTheList,
+    ParentButton,
+    BackButton,
+    ForwardButton,
+    LookInList,
+    Sidebar,
+};
+
+// Whether the way starts above the folder, rather than in it or in echo.
+bool FromAbove(Way way)
+{
+    return way == Way::DoubleClickFromAbove || way == Way::ReturnInTheListFromAbove ||
+           way == Way::NameTypedFromAbove;
+}
+
+QString ClickButton(QFileDialog &dialog, const char *name)
+{
+    auto *button = dialog.findChild<QAbstractButton *>(QLatin1String(name));
+    if (button == nullptr)
+        return QString("the dialog has no button ") + name;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return {};
+}
+
+QString TypeAndReturn(QLineEdit &nameEdit, const QString &typed)
+{
+    nameEdit.clear();
+    QTest::keyClicks(&nameEdit, typed);
+    QTest::keyClick(&nameEdit, Qt::Key_Return);
+    return {};
+}
+
+// Waits up to 5 seconds until the dialog shows the folder.
+QString WaitUntilIn(QFileDialog &dialog, const QString &folder, const QString &when)
+{
+    if (QTest::qWaitFor([&] { return dialog.directory().absolutePath() == folder; }, 5000))
+        return {};
+    return when + ", the dialog showed " + dialog.directory().absolutePath() + ", not " + folder;
+}
+
+// Takes the way into the folder, the dialog having opened where the way starts.
+QString GoInto(Way way, QFileDialog &dialog, QAbstractItemView &view, QLineEdit &nameEdit,
+               const FirstNotUtf8 &fixture)
+{
+    const QString folder = QString::fromStdString(fixture.Folder);
+    const QString name = QString::fromStdString(fixture.Name);
+    switch (way) {
+    case Way::OpensInIt:
+    case Way::SecondDialog:
+        return {};
+    case Way::DoubleClickFromAbove:
+        return ActOnRow(dialog, view, name, Act::DoubleClick) ? QString() : "no row " + name;
+    case Way::ReturnInTheListFromAbove:
+        return ActOnRow(dialog, view, name, Act::ReturnInList) ? QString() : "no row " + name;
+    case Way::PathTypedFromEcho:
+        return TypeAndReturn(nameEdit, folder + "/");
+    case Way::NameTypedFromAbove:
+        return TypeAndReturn(nameEdit, name + "/");
+    case Way::DotDotTyped:
+        return TypeAndReturn(nameEdit, "..");
+    case Way::BackspaceInTheList:
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_Backspace);
+        return {};
+    case Way::ParentButton:
+        return ClickButton(dialog, kToParentButton);
+    case Way::BackButton:
+    case Way::ForwardButton: {
+        // Up into the folder and back down into echo, by a double click for Back and by the
+        // back button for Forward; then the button back into the folder.
+        const bool back = way == Way::BackButton;
+        QString failure = ClickButton(dialog, kToParentButton);
+        if (failure.isEmpty())
+            failure = WaitUntilIn(dialog, folder, "after the parent button");
+        if (failure.isEmpty())
+            failure =
+                back ? ActOnRow(dialog, view, "echo", Act::DoubleClick) ? QString() : "no row echo"
+                     : ClickButton(dialog, kBackButton);
+        if (failure.isEmpty())
+            failure = WaitUntilIn(dialog, folder + "/echo", "down into echo");
+        if (failure.isEmpty())
+            failure = ClickButton(dialog, back ? kBackButton : kForwardButton);
+        return failure;
+    }
+    case Way::LookInList: {
+        // The folder's entry in the look-in list, which lists the paths above echo as it opens.
+        auto *lookIn = dialog.findChild<QComboBox *>(QLatin1String(kLookInCombo));
+        if (lookIn == nullptr)
+            return "the dialog has no look-in list";
+        lookIn->showPopup();
+        const int entry = lookIn->findText(folder);
+        if (entry < 0 || !QTest::qWaitForWindowExposed(lookIn->view()))
+            return "the look-in list shows no " + folder;
+        const QModelIndex row = lookIn->model()->index(entry, lookIn->modelColumn());
+        QTest::mouseClick(lookIn->view()->viewport(), Qt::LeftButton, {},
+                          lookIn->view()->visualRect(row).center());
+        return {};
+    }
+    case Way::Sidebar: {
+        auto *sidebar = dialog.findChild<QAbstractItemView *>(QLatin1String(kSidebar));
+        if (sidebar == nullptr)
+            return "the dialog has no sidebar";
+        dialog.setSidebarUrls({QUrl::fromLocalFile(folder)});
+        const QModelIndex place = sidebar->model()->index(0, 0);
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {},
+                          sidebar->visualRect(place).center());
+        return {};
+    }
+    }
+    return "no such way";
+}
+void UndecodableNamesTest::listedWholeWhicheverWayTheDialogGoesIn_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<Way>("way");
+    const struct
+    {
+        const char *Name;
+        Way How;
+        bool SaveDialogOnly; // in the chooser a typed name is chosen, not entered
+    } ways[] = {
+        {"opens in it", Way::OpensInIt, false},
+        {"a second dialog", Way::SecondDialog, false},
+        {"double click from above", Way::DoubleClickFromAbove, false},
+        {"Return in the list from above", Way::ReturnInTheListFromAbove, false},
+        {"its path and a / typed in echo", Way::PathTypedFromEcho, true},
+        {"its name and a / typed above", Way::NameTypedFromAbove, true},
+        {".. typed in echo", Way::DotDotTyped, true},
+        {"Backspace in echo's list", Way::BackspaceInTheList, false},
+        {"the parent button in echo", Way::ParentButton, false},
+        {"the back button", Way::BackButton, false},
+        {"the forward button", Way::ForwardButton, false},
+        {"the look-in list in echo", Way::LookInList, false},
+        {"the sidebar in echo", Way::Sidebar, false},
+    };
+    for (const QString dialog : {"chooser", "save"}) {
+        for (const auto &way : ways) {
+            if (dialog == "save" || !way.SaveDialogOnly)
+                QTest::addRow("%s, %s", qPrintable(dialog), way.Name) << dialog << way.How;
+        }
+    }
+}
+
+void UndecodableNamesTest::listedWholeWhicheverWayTheDialogGoesIn()
+{
+    QFETCH(QString, dialog);
+    QFETCH(Way, way);
+    const FirstNotUtf8 fixture;
+    QVERIFY2(fixture.Made, "no name that is not UTF-8 came first in the folder's listing");
+    const QString folder = QString::fromStdString(fixture.Folder);
+    const WholeListing listing = ListingOf(dialog, fixture);
+    TForm1 form;
+    PathDialog &pathDialog = dialog == "chooser"
+                                 ? static_cast<PathDialog &>(form.SelectDirectoryDialog1)
+                                 : form.SaveDialog1;
+    QPushButton *button = dialog == "chooser" ? form.Button1 : form.Button2;
+    const QString start = way == Way::OpensInIt || way == Way::SecondDialog ? folder
+                          : FromAbove(way) ? QString::fromStdString(fixture.Above.Path())
+                                           : folder + "/echo";
+    pathDialog.FileName = start + "/start.iso";
+    if (way == Way::SecondDialog) {
+        QCOMPARE(InDialog(button,
+                          [&](QFileDialog &, QAbstractItemView &view, QLineEdit &) {
+                              return WaitForRows(view, listing.Ascending + listing.Added,
+                                                 listing.Ascending.size(), "in a first dialog");
+                          }),
+                 QString());
+        pathDialog.FileName = start + "/start.iso";
+    }
+
     QCOMPARE(InDialog(button,
-                      [&](QFileDialog &, QAbstractItemView &view, QLineEdit &) {
-                          return WaitForRows(view, ascending + added, own, "in a second dialog");
+                      [&](QFileDialog &fileDialog, QAbstractItemView &view, QLineEdit &nameEdit) {
+                          QString failure = GoInto(way, fileDialog, view, nameEdit, fixture);
+                          if (failure.isEmpty())
+                              failure = WaitUntilIn(fileDialog, folder, "on the way in");
+                          if (failure.isEmpty())
+                              failure = WaitForRows(*ShownView(&fileDialog),
+                                                    listing.Ascending + listing.Added,
+                                                    listing.Ascending.size(), "in the folder");
+                          return failure;
                       }),
              QString());
 }
@@ -344,7 +535,7 @@ void UndecodableNamesTest::addedRowsShowColumnsAsQtsOwn()
     if (addedIsTheFirst)
         added = fixture.FirstShown;
     TForm1 form;
-    form.SaveDialog1.FileName = QString::fromStdString(fixture.dir / "start.iso");
+    form.SaveDialog1.FileName = QString::fromStdString(fixture.In("start.iso"));
 
     // Size, Type and Date Modified of the detail view, once Qt's model has examined its row.
     const auto columns = [](QAbstractItemView &view, const QString &shown) {
