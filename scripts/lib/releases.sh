@@ -17,11 +17,3 @@ check_tested_release() {
     echo "'$1' is not a tested release (${TESTED_RELEASES[*]})" >&2
     return 1
 }
-
-# The tested release after $1 in Debian, or nothing when $1 is the last.
-release_after() {
-    local i
-    for i in "${!TESTED_RELEASES[@]}"; do
-        [ "${TESTED_RELEASES[i]}" != "$1" ] || echo "${TESTED_RELEASES[i + 1]:-}"
-    done
-}

@@ -61,9 +61,12 @@ install_packages() {
             || build_depends=true
     fi
     local missing=()
-    local package
+    local package package_status
     for package in "$@"; do
-        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        # Read whole first: a grep -q through a pipe may end before its writer has written all,
+        # and the writer's SIGPIPE would fail the pipeline (pipefail).
+        package_status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null) || true
+        if ! grep -q 'install ok installed' <<<"$package_status"; then
             missing+=("$package")
         fi
     done

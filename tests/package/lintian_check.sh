@@ -44,10 +44,21 @@ metainfo_validates() {
     validate_metainfo "$root"
 }
 
+# Whether the tag $1 is one of the accepted ones. Looked up in the list itself: a grep -q that
+# read the list through a pipe would end at its first match, and the writer's next line, killed
+# by SIGPIPE, would fail the pipeline (pipefail) and reject the tag at random.
+is_accepted() {
+    local accepted_tag
+    for accepted_tag in "${accepted[@]}"; do
+        [ "$accepted_tag" = "$1" ] && return 0
+    done
+    return 1
+}
+
 # A tag line reads "W: PACKAGE[ TYPE]: TAG[ DETAILS]".
 failed=0
 for tag in $(sed -n 's/^[A-Z]: [^:]*: \([^ ]*\).*/\1/p' <<<"$report" | sort -u); do
-    if printf '%s\n' "${accepted[@]}" | grep -qxF "$tag"; then
+    if is_accepted "$tag"; then
         continue
     fi
     if [ "$tag" = appstream-metadata-validation-failed ] && metainfo_validates; then

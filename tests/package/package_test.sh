@@ -122,7 +122,9 @@ installed_only_here='^>  [a-z0-9][a-z0-9.+-]*(:[a-z0-9]+)? \(= [^)]+\),?$'
 grep '^[<>]' <<<"$buildinfo_diff" | grep -Ev '^[<>] (Build-Date|Build-Path): ' \
     | grep -Ev "$installed_only_here" >/dev/null \
     && fail "the .buildinfo files differ in more than the build's time and folder"
-changelog_date=$(sed -n 's/^ -- .*>  \(.*\)$/\1/p' "$source_dir/debian/changelog" | head -n 1)
+# The first entry's date, sed ending at it itself: a head after it in a pipe would end first,
+# and sed's SIGPIPE would fail the pipeline (pipefail).
+changelog_date=$(sed -n 's/^ -- .*>  \(.*\)$/\1/; T; p; q' "$source_dir/debian/changelog")
 expected_time=$(date -u -d "$changelog_date" '+%Y-%m-%d %H:%M:%S')
 misdated=$( (dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time
              dpkg-deb --ctrl-tarfile "$deb" | TZ=UTC tar -tv --full-time) \
@@ -151,7 +153,8 @@ for needed in xterm genisoimage fonts-dejavu-extra 'libqt6widgets6 ' 'libc6 '; d
         *) fail "Depends lacks ${needed% }: $depends" ;;
     esac
 done
-field Maintainer | grep -Eq '^[^<]+ <[^@>]+@[^>]+>$' || fail "Maintainer is '$(field Maintainer)'"
+maintainer=$(field Maintainer) && grep -Eq '^[^<]+ <[^@>]+@[^>]+>$' <<<"$maintainer" \
+    || fail "Maintainer is '$(field Maintainer)'"
 # The project has no public home yet, so the package names none.
 [ -z "$(field Homepage)" ] || fail "the package names a home page: $(field Homepage)"
 # A short description and a long one below it.
@@ -203,15 +206,19 @@ for file in "$manual" "$doc/changelog.gz"; do
     (( 0x$flags & 0x08 )) && fail "${file#"$root"/} stores a file name"
     [ "$mtime" = 00000000 ] || fail "${file#"$root"/} stores a time stamp"
 done
-# The manual page's sections and the changelog's first entry.
+# The manual page's sections and the changelog's first entry, each read whole first: a grep -q
+# or a head reading zcat through a pipe would end before it, and zcat's SIGPIPE would fail the
+# pipeline (pipefail) at random. What cannot be read fails every check of it.
 if [ -f "$manual" ]; then
+    manual_text=$(zcat "$manual") || manual_text=
     for section in NAME SYNOPSIS DESCRIPTION FILES 'EXIT STATUS' ENVIRONMENT 'SEE ALSO'; do
-        zcat "$manual" | grep -q "^\.SH \"\?$section\"\?\$" || fail "the manual page lacks $section"
+        grep -q "^\.SH \"\?$section\"\?\$" <<<"$manual_text" || fail "the manual page lacks $section"
     done
 fi
 if [ -f "$doc/changelog.gz" ]; then
     version=$(field Version)
-    zcat "$doc/changelog.gz" | head -n 1 | grep -q "^quillpress ($version) " \
+    changelog=$(zcat "$doc/changelog.gz") || changelog=
+    grep -q "^quillpress ($version) " <<<"${changelog%%$'\n'*}" \
         || fail "changelog.gz does not start with version $version"
 fi
 grep -q '^License: GPL-2.0-or-later$' "$doc/copyright" || fail "copyright names no GPL-2.0-or-later"
