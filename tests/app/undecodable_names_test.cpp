@@ -11,7 +11,9 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
@@ -364,6 +366,28 @@ QString TypeAndReturn(QLineEdit &nameEdit, const QString &typed)
     return {};
 }
 
+// Types a folder's path and a "/", then Return once the name field's completion has read the
+// folder, as it has by the time a user has typed a path.
+QString TypeFolderAndReturn(QFileDialog &dialog, QLineEdit &nameEdit, const QString &typed,
+                            const QString &folder)
+{
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    if (model == nullptr)
+        return "the dialog has no file system model";
+    bool read = false;
+    const QMetaObject::Connection reading =
+        QObject::connect(model, &QFileSystemModel::directoryLoaded,
+                         [&](const QString &path) { read |= QDir::cleanPath(path) == folder; });
+    nameEdit.clear();
+    QTest::keyClicks(&nameEdit, typed);
+    const bool completed = QTest::qWaitFor([&] { return read; }, 5000);
+    QObject::disconnect(reading);
+    if (!completed)
+        return "the name field's completion did not read " + folder + " within 5 s";
+    QTest::keyClick(&nameEdit, Qt::Key_Return);
+    return {};
+}
+
 // Waits up to 5 seconds until the dialog shows the folder.
 QString WaitUntilIn(QFileDialog &dialog, const QString &folder, const QString &when)
 {
@@ -387,9 +411,9 @@ QString GoInto(Way way, QFileDialog &dialog, QAbstractItemView &view, QLineEdit 
     case Way::ReturnInTheListFromAbove:
         return ActOnRow(dialog, view, name, Act::ReturnInList) ? QString() : "no row " + name;
     case Way::PathTypedFromEcho:
-        return TypeAndReturn(nameEdit, folder + "/");
+        return TypeFolderAndReturn(dialog, nameEdit, folder + "/", folder);
     case Way::NameTypedFromAbove:
-        return TypeAndReturn(nameEdit, name + "/");
+        return TypeFolderAndReturn(dialog, nameEdit, name + "/", folder);
     case Way::DotDotTyped:
         return TypeAndReturn(nameEdit, "..");
     case Way::BackspaceInTheList:
