@@ -133,10 +133,11 @@ QList<QByteArray> Recorded(const Args &words)
     return recorded;
 }
 
-// mkisofs's arguments for "Make ISO" with the window's settings at start and no extra options.
-Args IsoArguments(const std::string &folder, const std::string &output)
+// mkisofs's arguments for "Make ISO" with the window's settings at start and the extra options.
+Args StartingIsoArguments(const std::string &folder, const std::string &output,
+                          const Args &extra = {})
 {
-    return {"-joliet-long", "-T", "-D", "-rational-rock", "-V", "ISO-LABEL", "-o", output, folder};
+    return IsoArguments({"-joliet-long"}, extra, "ISO-LABEL", output, folder);
 }
 
 // What the builder was given at a press of the button.
@@ -200,7 +201,7 @@ void NamesAsBytesTest::folderChooserTakesTheClickedName()
     QCOMPARE(ChooseInDialog([&form] { form.Button1->click(); }, {shown, shown, choice}), QString());
     QCOMPARE(form.Label4->text(), size);
     QTest::keyClicks(form.Edit2, QString::fromStdString(output));
-    QCOMPARE(BuilderArguments(form.Button3), Recorded(IsoArguments(folder, output)));
+    QCOMPARE(BuilderArguments(form.Button3), Recorded(StartingIsoArguments(folder, output)));
     QCOMPARE(BuilderArguments(form.Button6), Recorded(VideoDvdArguments(folder, output)));
 
     // Opened again, the chooser gives the same name back as its starting name.
@@ -238,7 +239,7 @@ void NamesAsBytesTest::saveDialogTakesTheClickedName()
                             {shown, field, Choice::ClickAndAccept, typedAfter}),
              QString());
     form.Edit1->setText(QString::fromStdString(folder));
-    QCOMPARE(BuilderArguments(form.Button3), Recorded(IsoArguments(folder, outputPath)));
+    QCOMPARE(BuilderArguments(form.Button3), Recorded(StartingIsoArguments(folder, outputPath)));
     QCOMPARE(BuilderArguments(form.Button6), Recorded(VideoDvdArguments(folder, outputPath)));
 }
 
@@ -251,10 +252,9 @@ void NamesAsBytesTest::charsetLineReachesTheBuilder()
     std::remove(charset.c_str());
     QTest::keyClicks(form.Edit1, "/src");
     QTest::keyClicks(form.Edit2, "/o/x.iso");
-    QCOMPARE(
-        BuilderArguments(form.Button3),
-        Recorded({"-joliet-long", "-T", "-D", "-rational-rock", "-publisher", "J\xfcrgen",
-                  "-input-charset", "iso8859-1", "-V", "ISO-LABEL", "-o", "/o/x.iso", "/src"}));
+    QCOMPARE(BuilderArguments(form.Button3),
+             Recorded(StartingIsoArguments(
+                 "/src", "/o/x.iso", {"-publisher", "J\xfcrgen", "-input-charset", "iso8859-1"})));
 }
 
 int main(int argc, char **argv)

@@ -133,10 +133,8 @@ TEST_P(CharsetTextTest, PiecesGoBetweenFixedOptionsAndLabel)
     request.UdfFormat = true;
     request.CharsetText = c.Text;
 
-    Args expected = {"-J", "-udf", "-T", "-D", "-rational-rock"};
-    expected.insert(expected.end(), c.Pieces.begin(), c.Pieces.end());
-    expected.insert(expected.end(), {"-V", "DISC", "-o", "/tmp/out.iso", "/home/user/data"});
-    EXPECT_EQ(BuildIsoJob(request).Job.Arguments, expected);
+    EXPECT_EQ(BuildIsoJob(request).Job.Arguments,
+              IsoArguments({"-J", "-udf"}, c.Pieces, "DISC", "/tmp/out.iso", "/home/user/data"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,8 +190,8 @@ TEST_P(FieldValueTest, IsoJobTakesEachFieldAsOneArgument)
     request.OutputFile = "out" + v;
     request.VolumeLabel = "label" + v;
 
-    EXPECT_EQ(BuildIsoJob(request).Job.Arguments, (Args{"-J", "-T", "-D", "-rational-rock", "-V",
-                                                        "label" + v, "-o", "out" + v, "src" + v}));
+    EXPECT_EQ(BuildIsoJob(request).Job.Arguments,
+              IsoArguments({"-J"}, {}, "label" + v, "out" + v, "src" + v));
 }
 
 TEST_P(FieldValueTest, VideoDvdJobTakesEachFieldAsOneArgument)
@@ -219,8 +217,7 @@ TEST(IsoJob, EmptyLabelIsAnEmptyArgument)
     ImageRequest request = PlainRequest();
     request.VolumeLabel = "";
     EXPECT_EQ(BuildIsoJob(request).Job.Arguments,
-              (Args{"-J", "-T", "-D", "-rational-rock", "-V", "", "-o", "/tmp/out.iso",
-                    "/home/user/data"}));
+              IsoArguments({"-J"}, {}, "", "/tmp/out.iso", "/home/user/data"));
 }
 
 TEST(IsoJob, BlankFolderBecomesItsOwnArgument)
@@ -231,8 +228,7 @@ TEST(IsoJob, BlankFolderBecomesItsOwnArgument)
     request.VolumeLabel = " ";
     const BuildOutcome outcome = BuildIsoJob(request);
     ASSERT_EQ(outcome.Message, "");
-    EXPECT_EQ(outcome.Job.Arguments,
-              (Args{"-J", "-T", "-D", "-rational-rock", "-V", " ", "-o", " ", " "}));
+    EXPECT_EQ(outcome.Job.Arguments, IsoArguments({"-J"}, {}, " ", " ", " "));
 }
 
 TEST(IsoJob, LabelLookingLikeOptionsIsNotSplit)
@@ -242,8 +238,8 @@ TEST(IsoJob, LabelLookingLikeOptionsIsNotSplit)
     request.VolumeLabel = "-o /etc/passwd";
     request.CharsetText = "-input-charset utf-8";
     EXPECT_EQ(BuildIsoJob(request).Job.Arguments,
-              (Args{"-J", "-T", "-D", "-rational-rock", "-input-charset", "utf-8", "-V",
-                    "-o /etc/passwd", "-o", "/tmp/out.iso", "/home/user/data"}));
+              IsoArguments({"-J"}, {"-input-charset", "utf-8"}, "-o /etc/passwd", "/tmp/out.iso",
+                           "/home/user/data"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,12 +12,10 @@ ImageRequest Usual(ImageRequest ticks)
     return ticks;
 }
 
-// head, then the fixed options and the label, output and folder of Usual.
-Args WithTail(Args head)
+// The ticked options, then the fixed options and the label, output and folder of Usual.
+Args WithTail(const Args &ticked)
 {
-    head.insert(head.end(), kFixedOptions.begin(), kFixedOptions.end());
-    head.insert(head.end(), {"-V", "DISC", "-o", "/tmp/out.iso", "/home/user/data"});
-    return head;
+    return IsoArguments(ticked, {}, "DISC", "/tmp/out.iso", "/home/user/data");
 }
 
 } // namespace
@@ -55,17 +53,18 @@ const std::vector<IsoCase> &IsoCases()
                      .LongJoliet = true,
                      .IsoLevel4 = true,
                      .UdfFormat = true},
-         .Arguments = {"-joliet-long", "-iso-level", "4", "-udf", "-T", "-D", "-rational-rock",
-                       "-input-charset", "iso8859-1", "-V", "ISO-LABEL", "-o", "/o/x.iso", "/src"}},
+         .Arguments =
+             IsoArguments({"-joliet-long", "-iso-level", "4", "-udf"},
+                          {"-input-charset", "iso8859-1"}, "ISO-LABEL", "/o/x.iso", "/src")},
         {.Name = "FieldsWithBlanksAndQuotes",
          .Request = {.SourceFolder = "/my \"src\" $HOME",
                      .OutputFile = "/o/it's a \\ file",
                      .LongJoliet = true},
-         .Arguments = {"-joliet-long", "-T", "-D", "-rational-rock", "-V", "", "-o",
-                       "/o/it's a \\ file", "/my \"src\" $HOME"}},
+         .Arguments =
+             IsoArguments({"-joliet-long"}, {}, "", "/o/it's a \\ file", "/my \"src\" $HOME")},
         {.Name = "FolderOfOneBlank",
          .Request = {.SourceFolder = " ", .OutputFile = "x", .VolumeLabel = "L"},
-         .Arguments = {"-J", "-T", "-D", "-rational-rock", "-V", "L", "-o", "x", " "}},
+         .Arguments = IsoArguments({"-J"}, {}, "L", "x", " ")},
         {.Name = "BothEmpty",
          .Request = {.VolumeLabel = "L", .LongJoliet = true},
          .Message = "Choose a folder"},
@@ -79,6 +78,16 @@ const std::vector<IsoCase> &IsoCases()
 void PrintTo(const IsoCase &c, std::ostream *out)
 {
     *out << c.Name;
+}
+
+Args IsoArguments(const Args &ticked, const Args &extra, const std::string &label,
+                  const std::string &outputFile, const std::string &sourceFolder)
+{
+    Args arguments = ticked;
+    arguments.insert(arguments.end(), kFixedOptions.begin(), kFixedOptions.end());
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.insert(arguments.end(), {"-V", label, "-o", outputFile, sourceFolder});
+    return arguments;
 }
 
 Args VideoDvdArguments(const std::string &sourceFolder, const std::string &outputFile)

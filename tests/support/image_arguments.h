@@ -42,6 +42,11 @@ inline const std::vector<OptionItem> kOptionItems = {
 // The options every "Make ISO" gives after the ticked ones.
 inline const Args kFixedOptions = {"-T", "-D", "-rational-rock"};
 
+// mkisofs's arguments for "Make ISO": the ticked items' options, the fixed options, the extra
+// options, then the label, the output file and the folder.
+Args IsoArguments(const Args &ticked, const Args &extra, const std::string &label,
+                  const std::string &outputFile, const std::string &sourceFolder);
+
 // mkisofs's arguments for "Make Video-DVD" from the folder into the output file.
 Args VideoDvdArguments(const std::string &sourceFolder, const std::string &outputFile);
 
