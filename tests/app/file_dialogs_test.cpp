@@ -125,7 +125,7 @@ void FileDialogsTest::folderChooser_data()
         {"dots resolved", "tree/sub/../.", "tree", true},
         {"a final slash kept", "tree/", "tree/", true},
         {"dots resolved, the final slash kept", "tree/sub/../", "tree/", true},
-        {"a file", "tree/file", "tree/file", false},
+        {"a file", "tree/sub/file", "tree/sub/file", false},
         {"a name that does not exist", "missing", "missing", false},
     };
     for (const auto &row : rows) {
@@ -142,9 +142,10 @@ void FileDialogsTest::folderChooser()
     QFETCH(bool, sized);
     QFETCH(DialogAnswer, answer);
     TempDir dir;
+    // The size lies below the folder chosen, in its subfolder.
     MakeDir(dir / "tree");
     MakeDir(dir / "tree/sub");
-    WriteFile(dir / "tree/file", std::string(3 << 20, 'x'));
+    WriteFile(dir / "tree/sub/file", std::string(3 << 20, 'x'));
 
     TForm1 form;
     form.SelectDirectoryDialog1.FileName = QString::fromStdString(dir / "start");
@@ -216,6 +217,9 @@ void FileDialogsTest::saveDialog_data()
         // The last part is empty: it holds no ".".
         {"a missing folder with a final slash", "newdir/", "newdir/.iso"},
         {"home expanded", "~/home-image", "with.dot/home-image.iso"},
+        {"a tilde before a name is part of the name", "~x", "~x.iso"},
+        // A step into the folder shown, as ".." is one into the folder above: no image.
+        {"a dot alone stays in the folder", ".", nullptr},
     };
     for (const auto &row : rows) {
         for (const auto &accepting : kAccepting)
@@ -240,9 +244,23 @@ void FileDialogsTest::saveDialog()
     form.SaveDialog1.FileName = QString::fromStdString(dir / "start");
     // The size shown for the folder chosen last stays.
     form.Label4->setText(kShownSize);
-    const QString failure = TypeIntoDialog([&form] { form.Button2->click(); }, typed, answer);
-    QCOMPARE(failure, QString());
-    QCOMPARE(form.Edit2->text(), QString::fromStdString(dir.Path()) + "/" + expectedRelative);
+    if (expectedRelative.isNull()) {
+        QCOMPARE(InDialog(form.Button2,
+                          [&](QFileDialog &dialog, QAbstractItemView &, QLineEdit &nameEdit) {
+                              nameEdit.clear();
+                              QTest::keyClicks(&nameEdit, typed);
+                              const QString how = AnswerFileDialog(dialog, nameEdit, answer);
+                              if (!dialog.isVisible())
+                                  return "the dialog took \"" + typed + "\" as the image after " +
+                                         how;
+                              return QString();
+                          }),
+                 QString());
+        QCOMPARE(form.Edit2->text(), QString());
+    } else {
+        QCOMPARE(TypeIntoDialog([&form] { form.Button2->click(); }, typed, answer), QString());
+        QCOMPARE(form.Edit2->text(), QString::fromStdString(dir.Path()) + "/" + expectedRelative);
+    }
     QCOMPARE(form.Label4->text(), kShownSize);
 }
 

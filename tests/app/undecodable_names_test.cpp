@@ -150,32 +150,6 @@ QStringList Listed(QAbstractItemView *view, qsizetype ownRows)
     return listed;
 }
 
-// The steps a test takes in an open dialog, once it is ready for the user: an empty text when
-// they went as meant, else what went wrong.
-using Steps =
-    std::function<QString(QFileDialog &dialog, QAbstractItemView &view, QLineEdit &nameEdit)>;
-
-// Opens the dialog of the button and takes the steps in it; the dialog is closed after them
-// when they left it open. Returns what went wrong, or an empty text.
-QString InDialog(QPushButton *button, const Steps &steps)
-{
-    QString failure;
-    FileDialogWatch watch;
-    const WhenModalOpens answer([&](QWidget *opened) {
-        auto *dialog = qobject_cast<QFileDialog *>(opened);
-        QAbstractItemView *view = ShownView(opened);
-        auto *nameEdit = opened->findChild<QLineEdit *>(kFileNameEdit);
-        if (dialog == nullptr || view == nullptr || nameEdit == nullptr)
-            failure = "the dialog has no shown list or name field";
-        else if (watch.WaitUntilReady(*opened, failure))
-            failure = steps(*dialog, *view, *nameEdit);
-        if (opened->isVisible())
-            opened->close();
-    });
-    button->click();
-    return failure;
-}
-
 // Waits up to 5 seconds until the view lists the rows expected (the added ones sorted).
 QString WaitForRows(QAbstractItemView &view, const QStringList &expected, qsizetype ownRows,
                     const QString &when)
@@ -304,7 +278,8 @@ void UndecodableNamesTest::listedInOrderAfterQtsOwn()
     form.SelectDirectoryDialog1.FileName = form.SaveDialog1.FileName = folder + "/start.iso";
     QPushButton *button = dialog == "chooser" ? form.Button1 : form.Button2;
 
-    const Steps sortedAndBack = [&](QFileDialog &fileDialog, QAbstractItemView &view, QLineEdit &) {
+    const DialogSteps sortedAndBack = [&](QFileDialog &fileDialog, QAbstractItemView &view,
+                                          QLineEdit &) {
         QString failure = WaitForRows(view, ascending + added, own, "as the dialog opened");
         if (failure.isEmpty())
             failure = ClickNameHeader(fileDialog);

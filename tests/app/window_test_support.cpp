@@ -120,6 +120,45 @@ QStringList ListedRows(QAbstractItemView *view)
     return listed;
 }
 
+QString InDialog(QAbstractButton *button, const DialogSteps &steps)
+{
+    QString failure;
+    FileDialogWatch watch;
+    const WhenModalOpens answer([&](QWidget *opened) {
+        auto *dialog = qobject_cast<QFileDialog *>(opened);
+        QAbstractItemView *view = ShownView(opened);
+        auto *nameEdit = opened->findChild<QLineEdit *>(kFileNameEdit);
+        if (dialog == nullptr || view == nullptr || nameEdit == nullptr)
+            failure = "the dialog has no shown list or name field";
+        else if (watch.WaitUntilReady(*opened, failure))
+            failure = steps(*dialog, *view, *nameEdit);
+        if (opened->isVisible())
+            opened->close();
+    });
+    button->click();
+    return failure;
+}
+
+QString AnswerFileDialog(QWidget &dialog, QLineEdit &nameEdit, DialogAnswer answer)
+{
+    if (answer == DialogAnswer::Escape) {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        return "Escape";
+    }
+    if (answer == DialogAnswer::Return) {
+        QTest::keyClick(&nameEdit, Qt::Key_Return);
+        return "Return";
+    }
+    auto *buttons = dialog.findChild<QDialogButtonBox *>(kButtonBox);
+    for (QAbstractButton *button : buttons ? buttons->buttons() : QList<QAbstractButton *>()) {
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return "a click on its button " + button->text();
+        }
+    }
+    return {};
+}
+
 QString TypeIntoDialog(const std::function<void()> &action, const QString &text,
                        DialogAnswer answer)
 {
@@ -142,26 +181,11 @@ QString TypeIntoDialog(const std::function<void()> &action, const QString &text,
             nameEdit->clear();
             QTest::keyClicks(nameEdit, text);
         }
-        QString how;
-        if (answer == DialogAnswer::Escape) {
-            how = "Escape";
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        } else if (answer == DialogAnswer::Return) {
-            how = "Return";
-            QTest::keyClick(nameEdit, Qt::Key_Return);
-        } else {
-            QAbstractButton *accept = nullptr;
-            for (QAbstractButton *button : buttons->buttons()) {
-                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
-                    accept = button;
-            }
-            if (accept == nullptr) {
-                failure = "the dialog has no accept button";
-                dialog->close();
-                return;
-            }
-            how = "a click on its button " + accept->text();
-            QTest::mouseClick(accept, Qt::LeftButton);
+        const QString how = AnswerFileDialog(*dialog, *nameEdit, answer);
+        if (how.isEmpty()) {
+            failure = "the dialog has no accept button";
+            dialog->close();
+            return;
         }
         if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 5000)) {
             failure = "the dialog stayed open after " + how + " with \"" + nameEdit->text() +

@@ -17,8 +17,11 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QAbstractItemView;
 class QEvent;
+class QFileDialog;
+class QLineEdit;
 class QModelIndex;
 class QWidget;
 
@@ -76,6 +79,19 @@ QStringList ListedRows(QAbstractItemView *view);
 // rejected after 5 seconds, and the text tells which answer it did not take.
 QString TypeIntoDialog(const std::function<void()> &action, const QString &text,
                        DialogAnswer answer = DialogAnswer::Return);
+
+// Answers the open file dialog so; returns how, for a message, or an empty text when the answer
+// is a click on its accept button and it has none.
+QString AnswerFileDialog(QWidget &dialog, QLineEdit &nameEdit, DialogAnswer answer);
+
+// The steps a test takes in an open file dialog, once it is ready for the user: an empty text
+// when they went as meant, else what went wrong.
+using DialogSteps =
+    std::function<QString(QFileDialog &dialog, QAbstractItemView &view, QLineEdit &nameEdit)>;
+
+// Opens the dialog of the button and takes the steps in it; the dialog is closed after them
+// when they left it open. Returns what went wrong, or an empty text.
+QString InDialog(QAbstractButton *button, const DialogSteps &steps);
 
 // A stand-in xterm first on the search path while the object lives (see StandIns); what a press
 // started is ended when it goes (see ChildrenEnded). Recording:
