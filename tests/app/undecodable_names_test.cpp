@@ -10,11 +10,13 @@
 #include "window_test_support.h"
 
 #include <QAbstractItemView>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
@@ -57,7 +59,8 @@ std::string FirstListed(const std::string &folder)
 // listing of it ends there, and every valid name is one handed back to Qt's model. Beside it
 // the folders alpha, charlie and echo (empty), the files bravo.iso, delta.txt and foxtrot.iso,
 // and a Latin-1 file of each extension. The first folder and alpha, and bravo.iso and the
-// Latin-1 image, are alike in size and time. It lies alone in a folder of its own, Above.
+// Latin-1 image, are alike in size and time: the images are 5 GiB long (sparse), past what 32
+// bits hold, and all four are dated 2040, past 2038. It lies alone in a folder of its own, Above.
 struct FirstNotUtf8
 {
     FirstNotUtf8()
@@ -79,6 +82,8 @@ struct FirstNotUtf8
         }
         Made = FirstListed(Folder) == First(number);
         FirstShown = QChar(0xDCFF) + QString("first") + QString::number(number);
+        for (const char *image : {"bravo.iso", "g\xe4ste.iso"})
+            Made = ::truncate(In(image).c_str(), kImageSize) == 0 && Made;
         for (const char *alike : {"alpha", "bravo.iso", "g\xe4ste.iso"})
             SetModifiedSeconds(In(alike), kTime);
         SetModifiedSeconds(In(First(number)), kTime);
@@ -92,7 +97,8 @@ struct FirstNotUtf8
     // The path of a name in the folder.
     std::string In(const std::string &name) const { return Folder + "/" + name; }
 
-    static constexpr std::int64_t kTime = 1700000000;
+    static constexpr std::int64_t kTime = 2208988800; // 2040-01-01 00:00 UTC
+    static constexpr off_t kImageSize = off_t(5) << 30;
     TempDir Above;
     const std::string Name = "listed";
     const std::string Folder = Above / Name;
@@ -305,6 +311,7 @@ enum class Way {
     OpensInIt,
     SecondDialog,
     DoubleClickFromAbove,
+    SortedDownAboveThenDoubleClick,
     ReturnInTheListFromAbove,
     PathTypedFromEcho,
     NameTypedFromAbove,
@@ -320,8 +327,8 @@ enum class Way {
 // Whether the way starts above the folder, rather than in it or in echo.
 bool FromAbove(Way way)
 {
-    return way == Way::DoubleClickFromAbove || way == Way::ReturnInTheListFromAbove ||
-           way == Way::NameTypedFromAbove;
+    return way == Way::DoubleClickFromAbove || way == Way::SortedDownAboveThenDoubleClick ||
+           way == Way::ReturnInTheListFromAbove || way == Way::NameTypedFromAbove;
 }
 
 QString ClickButton(QFileDialog &dialog, const char *name)
@@ -383,6 +390,13 @@ QString GoInto(Way way, QFileDialog &dialog, QAbstractItemView &view, QLineEdit 
         return {};
     case Way::DoubleClickFromAbove:
         return ActOnRow(dialog, view, name, Act::DoubleClick) ? QString() : "no row " + name;
+    case Way::SortedDownAboveThenDoubleClick: {
+        // The folder is then listed in the order the header shows, its names handed back too.
+        const QString failure = ClickNameHeader(dialog);
+        if (!failure.isEmpty())
+            return failure;
+        return ActOnRow(dialog, view, name, Act::DoubleClick) ? QString() : "no row " + name;
+    }
     case Way::ReturnInTheListFromAbove:
         return ActOnRow(dialog, view, name, Act::ReturnInList) ? QString() : "no row " + name;
     case Way::PathTypedFromEcho:
@@ -442,6 +456,7 @@ QString GoInto(Way way, QFileDialog &dialog, QAbstractItemView &view, QLineEdit 
     }
     return "no such way";
 }
+
 void UndecodableNamesTest::listedWholeWhicheverWayTheDialogGoesIn_data()
 {
     QTest::addColumn<QString>("dialog");
@@ -455,6 +470,7 @@ void UndecodableNamesTest::listedWholeWhicheverWayTheDialogGoesIn_data()
         {"opens in it", Way::OpensInIt, false},
         {"a second dialog", Way::SecondDialog, false},
         {"double click from above", Way::DoubleClickFromAbove, false},
+        {"sorted the other way above, a double click", Way::SortedDownAboveThenDoubleClick, false},
         {"Return in the list from above", Way::ReturnInTheListFromAbove, false},
         {"its path and a / typed in echo", Way::PathTypedFromEcho, true},
         {"its name and a / typed above", Way::NameTypedFromAbove, true},
@@ -506,10 +522,12 @@ void UndecodableNamesTest::listedWholeWhicheverWayTheDialogGoesIn()
                           QString failure = GoInto(way, fileDialog, view, nameEdit, fixture);
                           if (failure.isEmpty())
                               failure = WaitUntilIn(fileDialog, folder, "on the way in");
+                          const QStringList &own = way == Way::SortedDownAboveThenDoubleClick
+                                                       ? listing.Descending
+                                                       : listing.Ascending;
                           if (failure.isEmpty())
-                              failure = WaitForRows(*ShownView(&fileDialog),
-                                                    listing.Ascending + listing.Added,
-                                                    listing.Ascending.size(), "in the folder");
+                              failure = WaitForRows(*ShownView(&fileDialog), own + listing.Added,
+                                                    own.size(), "in the folder");
                           return failure;
                       }),
              QString());
@@ -536,12 +554,18 @@ void UndecodableNamesTest::addedRowsShowColumnsAsQtsOwn()
     TForm1 form;
     form.SaveDialog1.FileName = QString::fromStdString(fixture.In("start.iso"));
 
-    // Size, Type and Date Modified of the detail view, once Qt's model has examined its row.
+    // Size, Type and Date Modified of the detail view, once Qt's model has examined its row, and
+    // the name's icon, drawn.
     const auto columns = [](QAbstractItemView &view, const QString &shown) {
         QStringList texts;
         const QModelIndex row = RowNamed(&view, shown);
         for (int column = 1; row.isValid() && column < 4; ++column)
             texts << row.siblingAtColumn(column).data().toString();
+        QByteArray drawn;
+        QBuffer buffer(&drawn);
+        buffer.open(QIODevice::WriteOnly);
+        row.data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage().save(&buffer, "PNG");
+        texts << "icon " + drawn.toBase64();
         return texts;
     };
     QStringList ownColumns;
@@ -551,7 +575,7 @@ void UndecodableNamesTest::addedRowsShowColumnsAsQtsOwn()
                           const bool examined = QTest::qWaitFor(
                               [&] {
                                   ownColumns = columns(view, own);
-                                  return ownColumns.size() == 3 && !ownColumns[1].isEmpty();
+                                  return ownColumns.size() == 4 && !ownColumns[1].isEmpty();
                               },
                               5000);
                           addedColumns = columns(view, added);
