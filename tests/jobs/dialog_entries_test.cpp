@@ -24,8 +24,9 @@ std::vector<std::string> Listed(const std::vector<DialogEntry> &entries)
     return names;
 }
 
-// A folder holding UTF-8 names of a folder and an image, Latin-1 names of a folder, an image, a
-// text file, a link to the folder, a link that leads nowhere, and hidden names of both kinds.
+// A folder holding UTF-8 names of a folder and an image, an image's name in capitals, Latin-1
+// names of a folder, an image, a text file, a link to the folder, a link that leads nowhere, and
+// hidden names of both kinds.
 class DialogEntriesTest : public ::testing::Test
 {
 protected:
@@ -33,6 +34,7 @@ protected:
     {
         MakeDir(m_dir / "Grüße");
         WriteFile(m_dir / "plain.iso", "x");
+        WriteFile(m_dir / "LOUD.ISO", "");
         MakeDir(m_dir / "M\xfcller");
         WriteFile(m_dir / "M\xfcller.iso", "12345");
         WriteFile(m_dir / "J\xfcrgen.txt", "");
@@ -48,15 +50,16 @@ protected:
 TEST_F(DialogEntriesTest, EveryFile)
 {
     EXPECT_EQ(Listed(DialogEntries(m_dir.Path(), {})),
-              (std::vector<std::string>{"Grüße/", "J\xfcrgen.txt", "M\xfcller.iso", "M\xfcller/",
-                                        "plain.iso", "\xe9link/"}));
+              (std::vector<std::string>{"Grüße/", "J\xfcrgen.txt", "LOUD.ISO", "M\xfcller.iso",
+                                        "M\xfcller/", "plain.iso", "\xe9link/"}));
 }
 
 TEST_F(DialogEntriesTest, FilesOnlyWhereAPatternMatches)
 {
     EXPECT_EQ(Listed(DialogEntries(m_dir.Path(), {"*.iso"})),
               (std::vector<std::string>{"Grüße/", "M\xfcller.iso", "M\xfcller/", "plain.iso",
-                                        "\xe9link/"}));
+                                        "\xe9link/"}))
+        << "\"LOUD.ISO\" is no \"*.iso\": a pattern matches a name in its own case only";
     EXPECT_EQ(Listed(DialogEntries(m_dir.Path(), {"*.img", "*.txt"})),
               (std::vector<std::string>{"Grüße/", "J\xfcrgen.txt", "M\xfcller/", "\xe9link/"}));
 }

@@ -2,14 +2,14 @@
 // Where a dialog opens for a starting name whose folder may be gone.
 #include "dialog_start.h"
 
+#include "environment.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
-
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -122,16 +122,41 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"BelowAFolderNotUtf8", "M\xfcller/sub", "", "M\xfcller/sub/"}),
     [](const auto &info) { return info.param.Name; });
 
-TEST(WorkingFolder, IsTheSystemsBytes)
+struct WorkingCase
 {
-    const TempDir dir;
-    const std::string folder = dir / "D\xe9p\xf4t";
-    MakeDir(folder);
-    const std::string before = WorkingFolder();
-    ASSERT_EQ(::chdir(folder.c_str()), 0);
-    const std::string inside = WorkingFolder();
-    ASSERT_EQ(::chdir(before.c_str()), 0);
-    EXPECT_EQ(inside, folder);
+    std::string Name;
+    std::vector<std::string> Folders; // each inside the one before, in the fixture's folder
+};
+
+void PrintTo(const WorkingCase &c, std::ostream *out)
+{
+    *out << c.Name;
 }
+
+class WorkingFolderTest : public ::testing::TestWithParam<WorkingCase>
+{
+protected:
+    TempDir m_dir;
+};
+
+TEST_P(WorkingFolderTest, ReadInWhole)
+{
+    std::string folder = m_dir.Path();
+    for (const std::string &name : GetParam().Folders) {
+        folder += "/" + name;
+        MakeDir(folder);
+    }
+    const ScopedWorkingFolder inside(folder);
+    EXPECT_EQ(WorkingFolder(), folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Working, WorkingFolderTest,
+    ::testing::Values(WorkingCase{"IsTheSystemsBytes", {"D\xe9p\xf4t"}},
+                      // Past 256 bytes, where a buffer of a fixed length would fall short.
+                      WorkingCase{
+                          "PathPast256Bytes",
+                          {std::string(100, 'a'), std::string(100, 'b'), std::string(100, 'c')}}),
+    [](const auto &info) { return info.param.Name; });
 
 } // namespace

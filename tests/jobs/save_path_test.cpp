@@ -25,7 +25,8 @@ void PrintTo(const SaveCase &c, std::ostream *out)
 }
 
 // A folder holding: a file "file", a folder "folder", a folder "with.dot", a link "link" to
-// "file", a file "big" past 4 GiB, a file "future" dated past 2038.
+// "file", a link "dangling" that leads nowhere, a file "big" past 4 GiB, a file "future" dated
+// past 2038.
 class SavePathTest : public ::testing::TestWithParam<SaveCase>
 {
 protected:
@@ -35,6 +36,7 @@ protected:
         MakeDir(m_dir / "folder");
         MakeDir(m_dir / "with.dot");
         MakeSymlink(m_dir / "file", m_dir / "link");
+        MakeSymlink(m_dir / "gone", m_dir / "dangling");
         MakeSparseFile(m_dir / "big", kLengthPast32Bits);
         WriteFile(m_dir / "future", "");
         SetModifiedSeconds(m_dir / "future", kSecondsPast2038);
@@ -60,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"ExistingFileUnchanged", "file", ".iso", "file"},
         SaveCase{"ExistingFolderUnchanged", "folder", ".iso", "folder"},
         SaveCase{"LinkToExistingFileUnchanged", "link", ".iso", "link"},
+        SaveCase{"DanglingLinkGetsTheExtension", "dangling", ".iso", "dangling.iso"},
         SaveCase{"ExistingFilePast4GiBUnchanged", "big", ".iso", "big"},
         SaveCase{"ExistingFileDatedPast2038Unchanged", "future", ".iso", "future"},
         SaveCase{"DotInFolderPartDoesNotCount", "with.dot/name", ".iso", "with.dot/name.iso"},

@@ -222,7 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"LastCommandDecides", "true; false", 1}, StatusCase{"Kill9", "kill -9 $$", -9},
         StatusCase{"KillTerm", "kill -TERM $$", -15}, StatusCase{"KillHup", "kill -HUP $$", -1},
         StatusCase{"CommandNotFound", "quillpress-no-such-program-4711", 127},
-        StatusCase{"SyntaxError", "if", 2}),
+        StatusCase{"SyntaxError", "if", 2},
+        // One argument past the kernel's bound on a single one (MAX_ARG_STRLEN, 128 KiB) makes
+        // execve fail with E2BIG: /bin/sh is not started, where it would have ended with 3.
+        StatusCase{"ShellThatCannotBeStarted", "exit 3 #" + std::string(200'000, 'x'), 127}),
     [](const auto &info) { return info.param.Name; });
 
 TEST(RunShellCommand, FileThatIsNotExecutable)

@@ -2,7 +2,11 @@
 #include "environment.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -16,6 +20,12 @@ void Put(const char *name, const std::optional<std::string> &value)
         ::unsetenv(name);
 }
 
+[[noreturn]] void Fail(const std::string &what)
+{
+    std::perror(what.c_str());
+    std::abort();
+}
+
 } // namespace
 
 ScopedEnv::ScopedEnv(const char *name, const std::optional<std::string> &value)
@@ -27,6 +37,21 @@ ScopedEnv::ScopedEnv(const char *name, const std::optional<std::string> &value)
 ScopedEnv::~ScopedEnv()
 {
     Put(m_name, m_before);
+}
+
+ScopedWorkingFolder::ScopedWorkingFolder(const std::string &folder)
+    : m_before(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (!m_before)
+        Fail("open the working folder");
+    if (::chdir(folder.c_str()) != 0)
+        Fail("chdir " + folder);
+}
+
+ScopedWorkingFolder::~ScopedWorkingFolder()
+{
+    if (::fchdir(m_before.Get()) != 0)
+        Fail("back to the former working folder");
 }
 
 std::optional<std::string> Variable(const char *name)

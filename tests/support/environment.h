@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Test helpers for this process's environment: a variable set for a scope, and the environment
-// as a list of entries, with or without some names.
+// Test helpers for this process's environment: a variable or the working folder set for a scope,
+// and the environment as a list of entries, with or without some names.
 #pragma once
+
+#include "unique_fd.h"
 
 #include <optional>
 #include <string>
@@ -20,6 +22,21 @@ public:
 private:
     const char *m_name;
     std::optional<std::string> m_before;
+};
+
+// Makes the folder the process's working folder while the object lives; when it goes, the former
+// one is back, held open meanwhile, so however long its path. Aborts the test run when either
+// change fails.
+class ScopedWorkingFolder
+{
+public:
+    explicit ScopedWorkingFolder(const std::string &folder);
+    ~ScopedWorkingFolder();
+    ScopedWorkingFolder(const ScopedWorkingFolder &) = delete;
+    ScopedWorkingFolder &operator=(const ScopedWorkingFolder &) = delete;
+
+private:
+    UniqueFd m_before;
 };
 
 // The value of the variable; nothing when it is not set.
