@@ -9,7 +9,10 @@
 #include "temp_dir.h"
 #include "window_test_support.h"
 
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +21,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QTest>
 #include <QTreeView>
 #include <QUrl>
@@ -179,8 +183,23 @@ QString ClickNameHeader(QFileDialog &dialog)
 }
 
 // ReturnAfterSorting: a click on the row, two on the Name header, which sort the list the other
-// way and back, then Return in the list.
-enum class Act { Click, DoubleClick, ReturnInList, ReturnAfterSorting };
+// way and back, then Return in the list. ClickThatActivates: a click under a style that activates
+// a row on a single click, as KDE's does by default.
+enum class Act { Click, DoubleClick, ReturnInList, ReturnAfterSorting, ClickThatActivates };
+
+// The style of the application, but that a single click activates a row of a view.
+class ActivatingOnOneClick : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returned) const override
+    {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 // Acts on the row listed as shown; false when there is no such row.
 bool ActOnRow(QFileDialog &dialog, QAbstractItemView &view, const QString &shown, Act act)
@@ -190,6 +209,12 @@ bool ActOnRow(QFileDialog &dialog, QAbstractItemView &view, const QString &shown
         return false;
     view.scrollTo(row);
     const QPoint at = view.visualRect(row).center();
+    if (act == Act::ClickThatActivates) {
+        // Made with the dialog as its owner, which outlives the view.
+        auto *style = new ActivatingOnOneClick(QApplication::style()->name());
+        style->setParent(&dialog);
+        view.setStyle(style);
+    }
     // A double click is a click, then a press that the system reports as the second one.
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
     if (act == Act::DoubleClick)
@@ -286,6 +311,10 @@ void UndecodableNamesTest::listedInOrderAfterQtsOwn()
 
     const DialogSteps sortedAndBack = [&](QFileDialog &fileDialog, QAbstractItemView &view,
                                           QLineEdit &) {
+        // Every change of the model with its added rows, the sorts and the folder left, is
+        // checked as Qt's views rely on it: a row counted wrongly fails the row that made it.
+        const QAbstractItemModelTester consistent(
+            fileDialog.proxyModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QString failure = WaitForRows(view, ascending + added, own, "as the dialog opened");
         if (failure.isEmpty())
             failure = ClickNameHeader(fileDialog);
@@ -604,6 +633,8 @@ void UndecodableNamesTest::actingOnAnAddedName_data()
         << "chooser" << folder << Act::DoubleClick << QString() << folder;
     QTest::newRow("chooser, Return in the list on a folder")
         << "chooser" << folder << Act::ReturnInList << QString() << folder;
+    QTest::newRow("chooser, a click that activates on a folder")
+        << "chooser" << folder << Act::ClickThatActivates << QString() << folder;
     QTest::newRow("chooser, Return in the list on a file")
         << "chooser" << image << Act::ReturnInList << QString() << image;
     // The row stays selected and current while the list is sorted under it.
@@ -622,6 +653,10 @@ void UndecodableNamesTest::actingOnAnAddedName_data()
         << "save" << image << Act::DoubleClick << QString() << image;
     QTest::newRow("save, Return in the list on an image")
         << "save" << image << Act::ReturnInList << QString() << image;
+    QTest::newRow("save, a click that activates on a folder")
+        << "save" << folder << Act::ClickThatActivates << folder + "/" << QString();
+    QTest::newRow("save, a click that activates on an image")
+        << "save" << image << Act::ClickThatActivates << QString() << image;
 }
 
 void UndecodableNamesTest::actingOnAnAddedName()
