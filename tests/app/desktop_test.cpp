@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The window under a desktop's platform theme, run once for each theme Qt loads on Debian (none,
 // GTK, KDE; CMake names it in QT_QPA_PLATFORMTHEME): the mnemonics of every dialog, the About
-// box at the desktops' fonts, the window's icon, and a fresh home left as it was.
+// box at the desktops' fonts, the window's icon and the desktop entry it names, and a fresh home
+// left as it was.
 #include "Unit1.h"
 #include "qt_file_dialog_names.h"
 #include "quillpress_application.h"
@@ -14,7 +15,9 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -118,6 +121,7 @@ private Q_SLOTS:
     void aboutLinesStandWhole_data();
     void aboutLinesStandWhole();
     void windowCarriesTheIcon();
+    void windowNamesTheDesktopEntry();
     void dialogsMakeNothingInHome();
 };
 
@@ -275,6 +279,37 @@ void DesktopTest::windowCarriesTheIcon()
     // is not opaque by a step.
     const int difference = LargestDifference(shown, installed);
     QVERIFY2(difference <= 1, qPrintable(QString("pixels differ by %1").arg(difference)));
+}
+
+// The desktop matches a window to its launcher by the name of the installed desktop entry, its
+// file name without ".desktop", which the application names and Qt hands on to the window.
+void DesktopTest::windowNamesTheDesktopEntry()
+{
+    const QFileInfo entry(QStringLiteral(QUILLPRESS_DESKTOP_ENTRY));
+    QVERIFY2(entry.exists(), "no desktop entry " QUILLPRESS_DESKTOP_ENTRY);
+    const QString name = entry.completeBaseName();
+    QVERIFY2(QGuiApplication::desktopFileName() == name,
+             qPrintable(QString("the application names the desktop entry \"%1\", not the "
+                                "installed one, %2")
+                            .arg(QGuiApplication::desktopFileName(), entry.fileName())));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // From Qt 6.8 on, the window carries the name for the window manager.
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    std::string carried;
+    const bool named = QTest::qWaitFor(
+        [&] {
+            carried = TextProperty(form.winId(), "_KDE_NET_WM_DESKTOP_FILE");
+            return !carried.empty();
+        },
+        2000);
+    QVERIFY2(named, "the window has no _KDE_NET_WM_DESKTOP_FILE");
+    QVERIFY2(carried == name.toStdString(),
+             qPrintable(QString("the window's _KDE_NET_WM_DESKTOP_FILE names \"%1\", not the "
+                                "installed desktop entry, %2")
+                            .arg(QString::fromStdString(carried), entry.fileName())));
+#endif
 }
 
 // The themes bring GTK or KDE's file widgets into the process, which keep their state in the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The window tests' bound on modal windows that nobody answers: it reports such a window and
-// closes it, the topmost first, and leaves alone one that is answered in time.
+// closes it, the topmost first, reports each of two that nobody answers, and leaves alone one
+// that is answered in time.
 #include "when_modal_opens.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void unansweredBoxIsReportedAndClosed();
     void boxAnsweredInTimeIsLeftAlone();
     void windowAboveTheUnansweredOneIsClosedFirst();
+    void twoBoxesOpenAtOnceAreEachReported();
 };
 
 void ModalWindowBoundTest::unansweredBoxIsReportedAndClosed()
@@ -96,6 +99,33 @@ void ModalWindowBoundTest::windowAboveTheUnansweredOneIsClosedFirst()
     QVERIFY(aboveClosedFirst);
     QCOMPARE(reports, QStringList({"the QDialog titled \"Below\" was still open after 1 s, "
                                    "unanswered; the test closes it"}));
+}
+
+void ModalWindowBoundTest::twoBoxesOpenAtOnceAreEachReported()
+{
+    QStringList reports;
+    std::optional<ModalWindowBound> bound;
+    QMessageBox lower(QMessageBox::Information, "Lower", "Nobody answers this.");
+    bool upperClosedFirst = false;
+    QTimer::singleShot(0, &lower, [&] {
+        QMessageBox upper(QMessageBox::Information, "Upper", "Nobody answers this either.", {},
+                          &lower);
+        // Made only as the upper box opens, the bound sees that one first, and the lower one only
+        // once it has closed the upper: the lower box is a second unanswered window of the same
+        // bound, which a bound that reported only once would close unnamed.
+        bound.emplace(1s, [&reports](const QString &report) { reports << report; });
+        upper.exec();
+        upperClosedFirst = lower.isVisible();
+    });
+    QVERIFY2(!ExecUntilBackstop(lower), "the bound did not close the lower box");
+    QVERIFY(upperClosedFirst);
+    const QStringList expected = {"the QMessageBox titled \"Upper\" was still open after 1 s, "
+                                  "unanswered; the test closes it",
+                                  "the QMessageBox titled \"Lower\" was still open after 1 s, "
+                                  "unanswered; the test closes it"};
+    QVERIFY2(reports == expected,
+             qPrintable("of two unanswered boxes the bound did not report each; it reported: " +
+                        reports.join(" / ")));
 }
 
 int main(int argc, char **argv)
