@@ -28,8 +28,16 @@ ShownBox AnswerBox(const std::function<void()> &action, const QString &buttonTex
         shown.Title = box->windowTitle();
         shown.Text = box->text();
         shown.Icon = box->icon();
-        shown.OffCentre =
-            (box->geometry().center() - box->screen()->geometry().center()).manhattanLength();
+        // The box is placed as it is shown; the X server's report of where it was mapped first
+        // may still come in after that, and for a moment Qt takes it as the box's place. So its
+        // place is read once it has settled there, or as it is after a second.
+        const auto offCentre = [box] {
+            return (box->geometry().center() - box->screen()->geometry().center())
+                .manhattanLength();
+        };
+        if (!QTest::qWaitFor([&] { return offCentre() <= 1; }, 1000))
+            qWarning("the box had not settled at the centre of its screen after 1 s");
+        shown.OffCentre = offCentre();
         for (QAbstractButton *button : box->buttons()) {
             if (button->text().remove('&') == buttonText) {
                 button->click();
