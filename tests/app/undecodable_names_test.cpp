@@ -5,6 +5,7 @@
 // Return on them do; the save dialog's filter and folder steps; and a working directory whose name
 // is not UTF-8. Driven in-process on a real X server.
 #include "Unit1.h"
+#include "environment.h"
 #include "qt_file_dialog_names.h"
 #include "temp_dir.h"
 #include "window_test_support.h"
@@ -237,32 +238,6 @@ QString WaitUntilClosed(QFileDialog &dialog, QLineEdit &nameEdit, const QString 
     return "the dialog stayed open after " + after + " with \"" + nameEdit.text() +
            "\" in its name field";
 }
-
-// While the object lives, the process works in the folder.
-class InFolder
-{
-public:
-    explicit InFolder(const std::string &folder) : m_before(WorkingDirectory())
-    {
-        m_in = ::chdir(folder.c_str()) == 0;
-    }
-    ~InFolder()
-    {
-        if (m_in && ::chdir(m_before.c_str()) != 0)
-            std::perror("chdir back");
-    }
-    bool In() const { return m_in; }
-
-private:
-    static std::string WorkingDirectory()
-    {
-        char path[4096];
-        return ::getcwd(path, sizeof path) != nullptr ? path : "/";
-    }
-
-    std::string m_before;
-    bool m_in = false;
-};
 
 } // namespace
 
@@ -827,8 +802,7 @@ void UndecodableNamesTest::startsInAWorkingDirectoryNotUtf8()
     QFETCH(QString, chosen);
     const Latin1AndUtf8 fixture;
     MakeDir(fixture.dir / "D\xe9p\xf4t");
-    const InFolder inside(fixture.dir / "D\xe9p\xf4t");
-    QVERIFY(inside.In());
+    const ScopedWorkingFolder inside(fixture.dir / "D\xe9p\xf4t");
     const QString above = QString::fromStdString(fixture.dir.Path());
     TForm1 form;
     const bool chooser = dialog == "chooser";

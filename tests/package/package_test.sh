@@ -154,7 +154,7 @@ for needed in xterm genisoimage fonts-dejavu-extra 'libqt6widgets6 ' 'libc6 '; d
     esac
 done
 maintainer=$(field Maintainer) && grep -Eq '^[^<]+ <[^@>]+@[^>]+>$' <<<"$maintainer" \
-    || fail "Maintainer is '$(field Maintainer)'"
+    || fail "Maintainer is '$maintainer'"
 # The project has no public home yet, so the package names none.
 [ -z "$(field Homepage)" ] || fail "the package names a home page: $(field Homepage)"
 # A short description and a long one below it.
